@@ -5,9 +5,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QObject>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 
 namespace tovan::hostileprobe {
 
@@ -69,5 +71,24 @@ private:
     double m_worstMs = 0;
     QTimer m_tick;
 };
+
+// What a probe came to: the worst gap while it ran, and whether what it waited for came.
+struct ProbeOutcome {
+    double gap = 0;
+    bool came = false;
+};
+
+// Runs `start` from the event loop, then turns it until `done` (or `limitMs`).
+inline ProbeOutcome probeUntil(const std::function<void()>& start, const std::function<bool()>& done, int limitMs)
+{
+    GapTimer gaps;
+    bool started = false;
+    QTimer::singleShot(0, [&] {
+        started = true;
+        start();
+    });
+    const bool came = QTest::qWaitFor([&] { return started && done(); }, limitMs);
+    return {gaps.finish(), came};
+}
 
 } // namespace tovan::hostileprobe

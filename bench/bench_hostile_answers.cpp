@@ -9,6 +9,7 @@
 #include "HostileProbe.h"
 #include "LoopbackServer.h"
 
+#include "foundation/FreedMemory.h"
 #include "backend/RailwayAPIClient.h"
 #include "backend/TovanFailurePresentation.h"
 #include "backend/client/RailwayNotesCalls.h"
@@ -142,6 +143,7 @@ void report(const QString& name, const Probe& p)
 
 int main(int argc, char** argv)
 {
+    memory::handBackLargeBlocks(); // as the application's main() does
     QCoreApplication app(argc, argv);
     const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 50;
     QThread serverThread;

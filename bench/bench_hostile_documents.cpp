@@ -26,6 +26,7 @@
 
 #include "OfflineCanvasRepository.h"
 #include "QuizScreenSamples.h"
+#include "foundation/FreedMemory.h"
 #include "assessments/view/PracticeTestSessionView.h"
 #include "assessments/view/QuizButton.h"
 #include "assessments/view/QuizItemCard.h"
@@ -834,6 +835,7 @@ void ownFiles(const QStringList& paths)
 
 int main(int argc, char** argv)
 {
+    memory::handBackLargeBlocks(); // as the application's main() does
     using namespace hostilebench;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -22,8 +22,10 @@
 #include "BackendTestSupport.h"
 #include "FakeHttpServer.h"
 #include "HostileProbe.h"
+#include "LongTextLayout.h"
 #include "PaintWatch.h"
 
+#include "foundation/FreedMemory.h"
 #include "backend/repositories/RailwaySourceRepository.h"
 #include "sources/model/SourceReaderModel.h"
 #include "sources/model/SourceReaderSessionCache.h"
@@ -75,29 +77,14 @@ struct Outcome {
 // Runs `start` from the event loop, then turns it until `done` (or 120 s).
 Outcome probe(const std::function<void()>& start, const std::function<bool()>& done)
 {
-    hostileprobe::GapTimer gaps;
-    bool started = false;
-    QTimer::singleShot(0, [&] {
-        started = true;
-        start();
-    });
-    const bool came = QTest::qWaitFor([&] { return started && done(); }, stepLimitMs);
-    return {gaps.finish(), came ? Outcome::measured : Outcome::timedOut};
+    const hostileprobe::ProbeOutcome outcome = hostileprobe::probeUntil(start, done, stepLimitMs);
+    return {outcome.gap, outcome.came ? Outcome::measured : Outcome::timedOut};
 }
 
 double settle(int ms)
 {
     QElapsedTimer since;
     return probe([&] { since.start(); }, [&] { return since.isValid() && since.elapsed() >= ms; }).gap;
-}
-
-QString repeated(const QString& piece, qsizetype length)
-{
-    QString out;
-    out.reserve(length + piece.size());
-    while (out.size() < length)
-        out += piece;
-    return out;
 }
 
 struct Text {
@@ -279,6 +266,7 @@ void printOutcomes(const std::vector<Outcome>& outcomes)
 
 int main(int argc, char** argv)
 {
+    memory::handBackLargeBlocks(); // as the application's main() does
     using namespace longtextsbench;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -286,7 +274,7 @@ int main(int argc, char** argv)
     TovanPalette::apply(ColorScheme::light);
     TovanMotionPreference::shared().setOverride(true);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
-    const auto made = [](QString piece, qsizetype length) { return [=] { return repeated(piece, length); }; };
+    const auto made = [](QString piece, qsizetype length) { return [=] { return test::repeatedText(piece, length); }; };
     std::vector<Text> texts{
         {"yardstick, an ordinary 20 KB text",
          made(QStringLiteral("An ordinary line of a text file, with nothing odd about it at all.\n"), 20 * 1024),

@@ -10,6 +10,7 @@
 
 #include "HostileProbe.h"
 #include "OfflineCanvasRepository.h"
+#include "foundation/FreedMemory.h"
 #include "canvas/model/NotebookCanvasModel.h"
 #include "canvas/view/NotebookCanvasView.h"
 #include "canvas/view/layer/CanvasEdgeItem.h"
@@ -254,6 +255,7 @@ int runBig(const QByteArray& which)
 
 int main(int argc, char** argv)
 {
+    memory::handBackLargeBlocks(); // as the application's main() does
     using namespace benchnotebookcanvasopen_detail;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

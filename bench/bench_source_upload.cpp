@@ -18,6 +18,7 @@
 #include "BenchTiming.h"
 #include "FileRewriter.h"
 #include "TestAwait.h"
+#include "foundation/FreedMemory.h"
 #include "backend/RailwayAPIClient.h"
 #include "backend/repositories/RailwaySourceRepository.h"
 #include "foundation/Async.h"
@@ -158,6 +159,7 @@ void print(const char* what, const Outcome& o, qsizetype files)
 
 int main(int argc, char** argv)
 {
+    memory::handBackLargeBlocks(); // as the application's main() does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const bool rewritten = argc > 1 && QByteArray(argv[1]) == "rewritten";

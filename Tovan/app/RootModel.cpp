@@ -194,6 +194,10 @@ QCoro::Task<void> RootModel::changeAccount(std::optional<QUuid> previous, std::o
     if (previous && m_receivedInitialSession && m_services.routeCoordinator) {
         m_services.routeCoordinator->setPending(std::nullopt);
         m_services.routeCoordinator->setNotice(std::nullopt);
+        // What the disk refused of the texts held through the session's end is still only in
+        // memory: the signed-out window says so.
+        if (m_services.unsentText)
+            m_services.unsentText->tellAgainWhenNotKept();
     }
     // (the reader cache is switched to `next` here once it exists)
     Q_EMIT accountChanged();

@@ -72,6 +72,8 @@ public:
     // Why the learner is signed out when they did not sign out themselves (the service ended the
     // session): "You were signed out. Sign in again."; none after their own sign-out or a sign-in.
     const std::optional<QString>& signedOutNotice() const { return m_signedOutNotice; }
+    // Where the window's notices are kept (none in some tests).
+    TovanRouteCoordinator* routeCoordinator() const { return m_services.routeCoordinator; }
     static QString sessionEndedText() { return QStringLiteral("You were signed out. Sign in again."); }
     // Told once a run, in the window's notice, when the sign-in lasts only until Tovan quits.
     static QString sessionNotKeptText()

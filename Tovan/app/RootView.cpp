@@ -2,6 +2,8 @@
 
 #include "ui-kit/ProgressPage.h"
 #include "app/TovanOfflineBanner.h"
+#include "app/TovanRouteNotice.h"
+#include "app/routing/TovanRouteCoordinator.h"
 #include "app/signin/AuthenticationView.h"
 #include "foundation/UuidText.h"
 #include "ui-kit/BackgroundActivityPanel.h"
@@ -67,6 +69,8 @@ RootView::RootView(RootModel* model, BackgroundActivityManager* activities, Rout
     m_banner = new TovanOfflineBanner(this);
     m_banner->hide();
     connect(m_model, &RootModel::changed, this, &RootView::refresh);
+    if (TovanRouteCoordinator* routes = m_model->routeCoordinator())
+        connect(routes, &TovanRouteCoordinator::noticeChanged, this, &RootView::refreshNotice);
     refresh();
 }
 
@@ -143,22 +147,63 @@ void RootView::refresh()
     // Told as the connection goes, once: the banner never takes focus.
     if (!bannerWasShown && !m_banner->isHidden())
         TovanAnnouncer::shared().announce(m_banner, TovanOfflineBanner::accessibleText());
-    placeBanner();
+    refreshNotice();
     if (!m_banner->isHidden())
         m_banner->raise();
 }
 
-void RootView::placeBanner()
+void RootView::refreshNotice()
 {
-    const int width = TovanOfflineBanner::widthFor(this->width());
-    const int height = std::max(TovanOfflineBanner::bannerMinimumHeight, m_banner->sizeHint().height());
-    m_banner->setGeometry((this->width() - width) / 2, 42, width, height);
+    // Signed out, a notice (a text typed and not sent that the disk refused as the session ended)
+    // shows here as it comes, not first after the next sign-in.
+    TovanRouteCoordinator* routes = m_model->routeCoordinator();
+    const std::optional<QString> notice =
+        routes && m_shown != RootModel::Content::signedIn ? routes->notice() : std::nullopt;
+    if (!notice) {
+        if (m_notice)
+            m_notice->deleteLater();
+        m_notice.clear();
+    } else if (!m_notice) {
+        QPointer<TovanRouteCoordinator> guarded(routes);
+        m_notice = new TovanRouteNotice(*notice, [guarded] {
+            if (guarded)
+                guarded->setNotice(std::nullopt);
+        }, this);
+        m_notice->show();
+    } else {
+        m_notice->setMessage(*notice);
+    }
+    placeOverlays();
+    if (m_notice)
+        m_notice->raise();
+}
+
+void RootView::placeOverlays()
+{
+    // The banner and the notice each take a band of their own at the top and the screens move down
+    // under them: laid over them the banner hid the header and the workspace's tabs. (The title
+    // bar is the desktop's, so no room is kept above them for window buttons.)
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    int top = 0;
+    if (!m_banner->isHidden()) {
+        const int width = TovanOfflineBanner::widthFor(this->width());
+        const int height = std::max(TovanOfflineBanner::bannerMinimumHeight, m_banner->heightForWidth(width));
+        m_banner->setGeometry((this->width() - width) / 2, top + bannerMargin, width, height);
+        top += bannerMargin + height + bannerMargin;
+    }
+    if (m_notice) {
+        const int width = std::max(0, std::min(TovanRouteNotice::maximumWidth, this->width() - 48));
+        const int height = std::max(TovanRouteNotice::minimumHeight, m_notice->heightForWidth(width));
+        m_notice->setGeometry((this->width() - width) / 2, top + bannerMargin, width, height);
+        top += bannerMargin + height + bannerMargin;
+    }
+    column->setContentsMargins(0, top, 0, 0);
 }
 
 void RootView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    placeBanner();
+    placeOverlays();
 }
 
 void RootView::showEvent(QShowEvent* event)

@@ -15,6 +15,7 @@ namespace tovan {
 class BackgroundActivityManager;
 class RouteLoadingCoordinator;
 class TovanOfflineBanner;
+class TovanRouteNotice;
 
 // The window's content once the environment exists. It only reads its RootModel: "Restoring your
 // session…" until the first state, then the signed-out screen or the signed-in root, with the
@@ -42,10 +43,14 @@ public:
     QWidget* signedInRoot() const { return m_signedIn; }
     QWidget* signedOutScreen() const { return m_signedOut; }
     bool isOfflineBannerVisible() const;
+    // The window's notice while no one is signed in (the signed-in root shows its own).
+    TovanRouteNotice* signedOutNotice() const { return m_notice; }
     // The text of the page shown (the plain pages only).
     QString statusText() const;
 
     static QString restoringText() { return QStringLiteral("Restoring your session…"); }
+    // Above and below the offline banner's band.
+    static constexpr int bannerMargin = 8;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -53,7 +58,8 @@ protected:
 
 private:
     void refresh();
-    void placeBanner();
+    void refreshNotice();
+    void placeOverlays();
     QWidget* buildSignedIn();
 
     RootModel* m_model;
@@ -67,6 +73,7 @@ private:
     QPointer<QWidget> m_signedIn;
     QString m_statusText;
     TovanOfflineBanner* m_banner;
+    QPointer<TovanRouteNotice> m_notice;
 };
 
 } // namespace tovan

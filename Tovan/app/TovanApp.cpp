@@ -377,6 +377,14 @@ int TovanApp::run(int argc, char** argv)
         // Tovan runs but did not take the links: say so instead of ending as if it had.
         std::fprintf(stderr, "Tovan is running but did not take the links it was given.\n");
         return 1;
+    case SingleInstance::Role::elsewhere: {
+        // Two copies on one home would overwrite each other's ratings and settings.
+        std::fprintf(stderr, "Tovan is already open on this home folder elsewhere.\n");
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Tovan Is Already Open"), kAlreadyOpenElsewhere,
+                        QMessageBox::Ok);
+        box.exec();
+        return 1;
+    }
     case SingleInstance::Role::primary:
     case SingleInstance::Role::failed: break;
     }

@@ -87,6 +87,11 @@ public:
     // quit; none while no such question is up.
     QWidget* quitWarning() const { return m_quitWarning; }
     static inline const QString kQuitAnyway = QStringLiteral("Quit Anyway");
+    // A start that finds Tovan open on this home in another session or on another computer.
+    static inline const QString kAlreadyOpenElsewhere = QStringLiteral(
+        "Tovan is already open with this home folder in another session or on another computer, and this "
+        "copy cannot hand over to it. Two copies would overwrite each other's ratings and settings, so this "
+        "one will close. Quit Tovan there, then open it again here.");
     static inline const QString kKeepOpen = QStringLiteral("Keep Tovan Open");
 
     // The two update commands of the Help menu, enabled as the updater allows.

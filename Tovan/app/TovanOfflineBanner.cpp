@@ -1,5 +1,8 @@
 #include "app/TovanOfflineBanner.h"
 
+#include "ui-kit/TovanPalette.h"
+
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -8,7 +11,15 @@
 namespace tovan {
 
 namespace {
-const QColor systemOrange(255, 149, 0);
+namespace offlinebanner_detail {
+constexpr double kMaterialOpacity = 0.92;
+
+// The banner's material over the lightest and the darkest that can lie beneath it.
+QList<QColor> materialsOf(ColorScheme scheme)
+{
+    const QColor material = TovanPalette::withAlpha(TovanPalette::palette(scheme).color(QPalette::Window), kMaterialOpacity);
+    return {TovanPalette::composited(material, Qt::white), TovanPalette::composited(material, Qt::black)};
+}
 
 // The "wifi.slash" symbol: three arcs with a slash across, drawn in the text colour.
 class WifiSlashIcon : public QWidget {
@@ -20,7 +31,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QPen pen(systemOrange, 1.6, Qt::SolidLine, Qt::RoundCap);
+        QPen pen(TovanOfflineBanner::ink(TovanPalette::currentScheme()), 1.6, Qt::SolidLine, Qt::RoundCap);
         p.setPen(pen);
         const QPointF centre(9, 14);
         for (const double r : {3.5, 7.5, 11.5}) {
@@ -30,6 +41,7 @@ protected:
         p.drawLine(QPointF(3, 1.5), QPointF(15, 15));
     }
 };
+} // namespace offlinebanner_detail
 } // namespace
 
 QString TovanOfflineBanner::text()
@@ -40,6 +52,14 @@ QString TovanOfflineBanner::text()
 QString TovanOfflineBanner::accessibleText()
 {
     return QStringLiteral("Tovan is offline. Saved content remains available. Retry network actions after reconnecting.");
+}
+
+QColor TovanOfflineBanner::ink(ColorScheme scheme)
+{
+    // The system orange, darkened on the light material (it reads at about 2:1 on white) just far
+    // enough for text, whatever lies under the translucent banner.
+    return TovanPalette::liftedForContrast(TovanPalette::color(SemanticColor::orange, scheme),
+                                           offlinebanner_detail::materialsOf(scheme), 4.5);
 }
 
 int TovanOfflineBanner::widthFor(int availableWidth)
@@ -54,7 +74,8 @@ TovanOfflineBanner::TovanOfflineBanner(QWidget* parent) : QWidget(parent), m_lab
     setMaximumWidth(bannerMaximumWidth);
     setAccessibleName(accessibleText());
 
-    auto* icon = new WifiSlashIcon(this);
+    auto* icon = new offlinebanner_detail::WifiSlashIcon(this);
+    m_icon = icon;
     icon->setAccessibleName(QString()); // the banner's own label covers it
 
     m_label->setTextFormat(Qt::PlainText);
@@ -66,9 +87,8 @@ TovanOfflineBanner::TovanOfflineBanner(QWidget* parent) : QWidget(parent), m_lab
     m_label->setFont(font);
     // At most two lines.
     m_label->setMaximumHeight(QFontMetrics(font).lineSpacing() * 2);
-    QPalette palette = m_label->palette();
-    palette.setColor(QPalette::WindowText, systemOrange);
-    m_label->setPalette(palette);
+    refreshLook();
+    connect(TovanPalette::notifier(), &TovanPaletteNotifier::schemeChanged, this, [this] { refreshLook(); });
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 0, 14, 0);
@@ -79,6 +99,22 @@ TovanOfflineBanner::TovanOfflineBanner(QWidget* parent) : QWidget(parent), m_lab
     row->addStretch(1);
 }
 
+void TovanOfflineBanner::refreshLook()
+{
+    QPalette palette = m_label->palette();
+    palette.setColor(QPalette::WindowText, ink(TovanPalette::currentScheme()));
+    m_label->setPalette(palette);
+    m_icon->update();
+    update();
+}
+
+void TovanOfflineBanner::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        refreshLook();
+}
+
 void TovanOfflineBanner::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -87,9 +123,9 @@ void TovanOfflineBanner::paintEvent(QPaintEvent*)
     QPainterPath shape;
     shape.addRoundedRect(box, 11, 11);
     QColor material = palette().color(QPalette::Window);
-    material.setAlphaF(0.92);
+    material.setAlphaF(offlinebanner_detail::kMaterialOpacity);
     p.fillPath(shape, material);
-    QColor outline = systemOrange;
+    QColor outline = TovanPalette::color(SemanticColor::orange);
     outline.setAlphaF(0.32);
     p.setPen(QPen(outline, 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
     p.drawPath(shape);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui-kit/TovanPalette.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -20,13 +22,20 @@ public:
     // The banner's width in a window content of `availableWidth` with 24-point margins each side.
     static int widthFor(int availableWidth);
 
+    // The symbol's and the text's colour: readable on the banner in `scheme`.
+    static QColor ink(ColorScheme scheme);
+
     QLabel* label() const { return m_label; }
 
 protected:
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void refreshLook();
+
     QLabel* m_label;
+    QWidget* m_icon = nullptr;
 };
 
 } // namespace tovan

@@ -100,6 +100,12 @@ TovanFailurePresentation present(const std::exception& error, const QString& sub
         return {TovanFailureKind::deleted, QStringLiteral("File unavailable"),
                 QStringLiteral("The file of ") + subject + QStringLiteral(" isn’t available."), false};
 
+    // What the server sent is not the whole file; nothing was kept.
+    if (dynamic_cast<const DamagedFileError*>(&error))
+        return {TovanFailureKind::service, QStringLiteral("Damaged file"),
+                QStringLiteral("The file of ") + subject + QStringLiteral(" arrived incomplete or damaged, so Tovan didn’t keep it."),
+                true};
+
     if (const auto* transport = dynamic_cast<const TransportError*>(&error)) {
         using K = TransportError::Kind;
         switch (transport->kind()) {

@@ -186,9 +186,27 @@ QCoro::Task<void> finished(QNetworkReply* reply, std::stop_token stop, std::opti
         throw TransportError(TransportError::Kind::networkConnectionLost);
 }
 
+namespace {
+bool isUnencoded(const QByteArray& contentEncoding)
+{
+    const QByteArray coding = contentEncoding.trimmed();
+    return coding.isEmpty() || coding.compare("identity", Qt::CaseInsensitive) == 0;
+}
+} // namespace
+
 bool bodyLengthIsHeld(const QNetworkReply* reply)
 {
-    return reply->header(QNetworkRequest::ContentLengthHeader).isValid() && reply->rawHeader("Content-Encoding").isEmpty();
+    return reply->header(QNetworkRequest::ContentLengthHeader).isValid() && isUnencoded(reply->rawHeader("Content-Encoding"));
+}
+
+void askForUnencodedBody(QNetworkRequest& request) { request.setRawHeader("Accept-Encoding", "identity"); }
+
+void throwNotWhole(bool lengthHeld)
+{
+    if (lengthHeld)
+        throw DamagedFileError();
+    throw TransportError(TransportError::Kind::networkConnectionLost,
+                         QStringLiteral("the file ended before its format's end"));
 }
 
 namespace {

@@ -115,6 +115,17 @@ QCoro::Task<void> finished(QNetworkReply* reply, std::stop_token stop = {},
 // body, one that ends with its connection and an encoded one prove nothing by their end alone.
 bool bodyLengthIsHeld(const QNetworkReply* reply);
 
+// Asks for a file's body as it is stored ("Accept-Encoding: identity"). Left alone, Qt asks for
+// gzip, deflate, br and zstd and hands over the decoded body with no length that can be held, and
+// a chunked body's end is no proof either (Qt 6.4 reports a few bodies cut by the connection as
+// finished), so a text file could never be told whole. A server that encodes all the same is
+// undone by ContentDecoder, whose check sums then prove the body.
+void askForUnencodedBody(QNetworkRequest& request);
+// Throws for a body found not whole as its format tells: DamagedFileError when it came to the
+// length it announced (the server sent it short or damaged), else TransportError
+// networkConnectionLost (the transfer was cut, whatever Qt said of its end).
+[[noreturn]] void throwNotWhole(bool lengthHeld);
+
 // The TransportError for a reply that failed at the network level, or nullopt when the reply carries
 // the server's whole answer (whatever its status). A transfer that broke after the status line is a
 // network failure as bodyTransportErrorFor maps it. `cancelledByCaller` separates our own abort

@@ -118,6 +118,27 @@ int syncFile(int fd)
     return result == 0 ? 0 : errno;
 }
 
+int renameIn(int folder, const char* from, const char* to)
+{
+    const DurableFileCalls now = calls();
+    return now.renameat ? now.renameat(folder, from, folder, to) : ::renameat(folder, from, folder, to);
+}
+
+int unlinkIn(int folder, const char* name)
+{
+    if (folder == AT_FDCWD)
+        return calls().unlink(name);
+    const DurableFileCalls now = calls();
+    return now.unlinkat ? now.unlinkat(folder, name, 0) : ::unlinkat(folder, name, 0);
+}
+
+void syncFolder(int folder, const QString& shownFolder)
+{
+    // Some file systems cannot sync a folder at all; that is not a failure of this write.
+    if (const int error = syncFile(folder); error != 0 && error != EINVAL && error != EROFS)
+        fail(Operation::write, shownFolder, error);
+}
+
 // The rename or removal of an entry is durable only once its folder is synced too.
 void syncFolderOf(const QString& path)
 {
@@ -125,9 +146,7 @@ void syncFolderOf(const QString& path)
     Descriptor dir(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.fd < 0)
         fail(Operation::write, folder, errno);
-    // Some file systems cannot sync a folder at all; that is not a failure of this write.
-    if (const int error = syncFile(dir.fd); error != 0 && error != EINVAL && error != EROFS)
-        fail(Operation::write, folder, error);
+    syncFolder(dir.fd, folder);
 }
 
 // Whether the file holds exactly `bytes`, read back through its own descriptor.
@@ -165,44 +184,68 @@ DurableFileCallsOverride::DurableFileCallsOverride(const DurableFileCalls& repla
 
 DurableFileCallsOverride::~DurableFileCallsOverride() { df::setCalls(m_previous); }
 
-void writeDurably(const QString& path, const QByteArray& bytes, QFileDevice::Permissions permissions)
+namespace durablefile_detail {
+namespace {
+// One durable write, in `folder` (AT_FDCWD: `path` is a path of its own, its folder looked up again
+// for the sync).
+void writeDurablyAt(int folder, const QString& path, const QByteArray& bytes, QFileDevice::Permissions permissions,
+                    const QString& shownPath)
 {
     QString temporary;
-    df::Descriptor file(-1);
+    Descriptor file(-1);
     for (int attempt = 0; file.fd < 0; ++attempt) {
-        temporary = df::temporaryNameFor(path);
-        file.fd = ::open(QFile::encodeName(temporary).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
-                         df::modeOf(permissions));
+        temporary = temporaryNameFor(path);
+        file.fd = ::openat(folder, QFile::encodeName(temporary).constData(),
+                           O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, modeOf(permissions));
         if (file.fd < 0 && (errno != EEXIST || attempt > 8))
-            df::fail(df::Operation::create, temporary, errno);
+            fail(Operation::create, folder == AT_FDCWD ? temporary : shownPath + temporary.mid(path.size()), errno);
     }
     const QByteArray encodedTemporary = QFile::encodeName(temporary);
-    const auto abandon = [&](df::Operation operation, int error) {
+    const auto abandon = [&](Operation operation, int error) {
         ::close(file.fd);
         file.fd = -1;
-        df::calls().unlink(encodedTemporary.constData());
-        df::fail(operation, path, error);
+        unlinkIn(folder, encodedTemporary.constData());
+        fail(operation, shownPath, error);
     };
     // The mode asked for, whatever the umask took away or left.
-    if (::fchmod(file.fd, df::modeOf(permissions)) != 0)
-        abandon(df::Operation::write, errno);
-    if (const int error = df::writeAll(file.fd, bytes))
-        abandon(df::Operation::write, error);
-    if (const int error = df::syncFile(file.fd))
-        abandon(df::Operation::write, error);
-    if (!df::holdsExactly(file.fd, bytes))
-        abandon(df::Operation::write, EIO);
+    if (::fchmod(file.fd, modeOf(permissions)) != 0)
+        abandon(Operation::write, errno);
+    if (const int error = writeAll(file.fd, bytes))
+        abandon(Operation::write, error);
+    if (const int error = syncFile(file.fd))
+        abandon(Operation::write, error);
+    if (!holdsExactly(file.fd, bytes))
+        abandon(Operation::write, EIO);
     if (file.release() != 0) {
         const int error = errno;
-        df::calls().unlink(encodedTemporary.constData());
-        df::fail(df::Operation::write, path, error);
+        unlinkIn(folder, encodedTemporary.constData());
+        fail(Operation::write, shownPath, error);
     }
-    if (df::calls().rename(encodedTemporary.constData(), QFile::encodeName(path).constData()) != 0) {
+    const QByteArray encodedPath = QFile::encodeName(path);
+    if ((folder == AT_FDCWD ? calls().rename(encodedTemporary.constData(), encodedPath.constData())
+                            : renameIn(folder, encodedTemporary.constData(), encodedPath.constData()))
+        != 0) {
         const int error = errno;
-        df::calls().unlink(encodedTemporary.constData());
-        df::fail(df::Operation::replace, path, error);
+        unlinkIn(folder, encodedTemporary.constData());
+        fail(Operation::replace, shownPath, error);
     }
-    df::syncFolderOf(path);
+    if (folder == AT_FDCWD)
+        syncFolderOf(path);
+    else
+        syncFolder(folder, QFileInfo(shownPath).absolutePath());
+}
+} // namespace
+} // namespace durablefile_detail
+
+void writeDurably(const QString& path, const QByteArray& bytes, QFileDevice::Permissions permissions)
+{
+    df::writeDurablyAt(AT_FDCWD, path, bytes, permissions, path);
+}
+
+void writeDurablyIn(int folder, const QString& name, const QByteArray& bytes, QFileDevice::Permissions permissions,
+                    const QString& shownPath)
+{
+    df::writeDurablyAt(folder, name, bytes, permissions, shownPath);
 }
 
 qint64 appendDurably(const QString& path, const QByteArray& bytes, qint64 expectedSize,
@@ -249,6 +292,16 @@ void removeDurably(const QString& path)
         df::fail(df::Operation::remove, path, errno);
     }
     df::syncFolderOf(path);
+}
+
+void removeDurablyIn(int folder, const QString& name, const QString& shownPath)
+{
+    if (df::unlinkIn(folder, QFile::encodeName(name).constData()) != 0) {
+        if (errno == ENOENT)
+            return;
+        df::fail(df::Operation::remove, shownPath, errno);
+    }
+    df::syncFolder(folder, QFileInfo(shownPath).absolutePath());
 }
 
 void truncateDurably(const QString& path, qint64 size)

@@ -17,6 +17,9 @@ struct DurableFileCalls {
     int (*rename)(const char* from, const char* to);
     int (*unlink)(const char* path);
     int (*ftruncate)(int fd, off_t length);
+    // The calls of the writes made inside an open folder; left out (null), the system's own.
+    int (*renameat)(int fromFolder, const char* from, int toFolder, const char* to) = nullptr;
+    int (*unlinkat)(int folder, const char* name, int flags) = nullptr;
 };
 
 // For tests: the calls in force while it lives.
@@ -41,6 +44,12 @@ inline constexpr char durableTemporaryInfix[] = ".writing-";
 // untouched and the temporary file gone.
 void writeDurably(const QString& path, const QByteArray& bytes, QFileDevice::Permissions permissions);
 
+// The same, for the entry `name` of the folder open as `folder`: the temporary, the rename and the
+// sync all go through that descriptor, so that whatever later takes the folder's path (a link to
+// another folder) receives nothing. `shownPath` names the file in errors.
+void writeDurablyIn(int folder, const QString& name, const QByteArray& bytes, QFileDevice::Permissions permissions,
+                    const QString& shownPath);
+
 // Appends `bytes` to `path` (created with `permissions` when missing, its folder synced then) and
 // syncs it. `expectedSize` is what the caller knows the file to hold; a file of another size is not
 // appended to. Returns the new size. On failure the file is cut back to `expectedSize` and
@@ -51,6 +60,9 @@ qint64 appendDurably(const QString& path, const QByteArray& bytes, qint64 expect
 // Removes `path` and syncs its folder; a missing file counts as removed. Throws FileSystemError when
 // the file is still there.
 void removeDurably(const QString& path);
+
+// The same, for the entry `name` of the folder open as `folder`.
+void removeDurablyIn(int folder, const QString& name, const QString& shownPath);
 
 // Cuts `path` to `size` bytes and syncs it. Throws FileSystemError on failure.
 void truncateDurably(const QString& path, qint64 size);

@@ -1,6 +1,11 @@
 #include "foundation/FileEndMarks.h"
 
+#include "foundation/Crc32.h"
+
+#include <QBuffer>
 #include <QFile>
+
+#include <optional>
 
 #include <algorithm>
 
@@ -50,6 +55,24 @@ bool pdfEndsWhole(QByteArrayView tail, qint64 fileSize)
     return offset < startxrefAt;
 }
 
+// ---- UTF-8 text -----------------------------------------------------------------------------------
+
+bool utf8TextEndsWhole(QByteArrayView tail)
+{
+    // Back over the continuation bytes at the end to the byte that leads them.
+    qsizetype at = tail.size();
+    int continuations = 0;
+    while (at > 0 && continuations < 4 && (quint8(tail.at(at - 1)) & 0xC0) == 0x80) {
+        --at;
+        ++continuations;
+    }
+    if (at == 0)
+        return continuations == 0;
+    const quint8 lead = quint8(tail.at(at - 1));
+    const int following = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : -1;
+    return following == continuations;
+}
+
 // ---- ZIP ------------------------------------------------------------------------------------------
 
 constexpr quint32 endRecordSignature = 0x06054b50;
@@ -67,6 +90,13 @@ quint64 littleEndian(QByteArrayView bytes, qsizetype at, int width)
         value = (value << 8) | quint8(bytes.at(at + i));
     return value;
 }
+
+// Where the end records put the central directory.
+struct ZipDirectory {
+    quint64 offset = 0;
+    quint64 size = 0;
+    quint64 entries = 0;
+};
 
 // Reads the end of a ZIP through the tail, which starts `base` bytes into the file.
 struct ZipEnd {
@@ -114,33 +144,163 @@ struct ZipEnd {
         return directoryEndsAt(read(endRecord + 48, 8), read(endRecord + 40, 8), endRecord);
     }
 
-    bool endsAt(quint64 record) const
+    // The central directory that the end record at `record` points to, when the records agree.
+    std::optional<ZipDirectory> directoryBefore(quint64 record) const
     {
         // One disk only, as every export is.
         const quint64 disk = read(record + 4, 2);
         const quint64 directoryDisk = read(record + 6, 2);
         if ((disk != 0 && disk != 0xFFFF) || (directoryDisk != 0 && directoryDisk != 0xFFFF))
-            return false;
-        if (zip64EndsAt(record))
-            return true;
-        return disk == 0 && directoryDisk == 0 && directoryEndsAt(read(record + 16, 4), read(record + 12, 4), record);
+            return std::nullopt;
+        if (zip64EndsAt(record)) {
+            const quint64 endRecord = read(record - zip64LocatorBytes + 8, 8);
+            return ZipDirectory{read(endRecord + 48, 8), read(endRecord + 40, 8), read(endRecord + 32, 8)};
+        }
+        if (disk == 0 && directoryDisk == 0 && directoryEndsAt(read(record + 16, 4), read(record + 12, 4), record))
+            return ZipDirectory{read(record + 16, 4), read(record + 12, 4), read(record + 10, 2)};
+        return std::nullopt;
     }
 };
 
-bool zipEndsWhole(QByteArrayView tail, qint64 fileSize)
+std::optional<ZipDirectory> zipDirectory(QByteArrayView tail, qint64 fileSize)
 {
     if (tail.size() < endRecordBytes)
-        return false;
+        return std::nullopt;
     const ZipEnd zip{tail, fileSize - tail.size()};
     // The end record is followed by its comment (up to 65,535 bytes), which must run to the end.
     for (qsizetype at = tail.size() - endRecordBytes; at >= 0 && tail.size() - endRecordBytes - at <= 0xFFFF; --at) {
         if (littleEndian(tail, at, 4) != endRecordSignature
             || qsizetype(littleEndian(tail, at + 20, 2)) != tail.size() - endRecordBytes - at)
             continue;
-        if (zip.endsAt(quint64(zip.base) + quint64(at)))
-            return true;
+        if (const auto directory = zip.directoryBefore(quint64(zip.base) + quint64(at)))
+            return directory;
     }
-    return false;
+    return std::nullopt;
+}
+
+// ---- ZIP entries ------------------------------------------------------------------------------------
+
+constexpr quint32 localHeaderSignature = 0x04034b50;
+constexpr qsizetype directoryHeaderBytes = 46;
+constexpr qsizetype localHeaderBytes = 30;
+constexpr quint64 zip64Marker = 0xFFFFFFFF;
+// Stored entries are summed in pieces of this size.
+constexpr qint64 crcPieceBytes = 1 << 20;
+
+// One entry as the central directory tells it.
+struct DirectoryEntry {
+    quint16 flags = 0;
+    quint16 method = 0;
+    quint32 crc = 0;
+    quint64 compressedSize = 0;
+    quint64 size = 0;
+    quint64 localOffset = 0;
+    QByteArrayView name;
+};
+
+// The entry of the directory header at `at`, its ZIP64 sizes and offset taken from its extra
+// field; `next` is where the following header starts.
+std::optional<DirectoryEntry> directoryEntry(QByteArrayView directory, qsizetype at, qsizetype& next)
+{
+    if (directory.size() - at < directoryHeaderBytes || littleEndian(directory, at, 4) != directoryHeaderSignature)
+        return std::nullopt;
+    DirectoryEntry entry;
+    entry.flags = quint16(littleEndian(directory, at + 8, 2));
+    entry.method = quint16(littleEndian(directory, at + 10, 2));
+    entry.crc = quint32(littleEndian(directory, at + 16, 4));
+    entry.compressedSize = littleEndian(directory, at + 20, 4);
+    entry.size = littleEndian(directory, at + 24, 4);
+    const qsizetype nameBytes = qsizetype(littleEndian(directory, at + 28, 2));
+    const qsizetype extraBytes = qsizetype(littleEndian(directory, at + 30, 2));
+    const qsizetype commentBytes = qsizetype(littleEndian(directory, at + 32, 2));
+    entry.localOffset = littleEndian(directory, at + 42, 4);
+    next = at + directoryHeaderBytes + nameBytes + extraBytes + commentBytes;
+    if (next > directory.size())
+        return std::nullopt;
+    entry.name = directory.sliced(at + directoryHeaderBytes, nameBytes);
+    const QByteArrayView extra = directory.sliced(at + directoryHeaderBytes + nameBytes, extraBytes);
+    for (qsizetype field = 0; field + 4 <= extra.size();) {
+        const quint64 id = littleEndian(extra, field, 2);
+        const qsizetype length = qsizetype(littleEndian(extra, field + 2, 2));
+        if (field + 4 + length > extra.size())
+            return std::nullopt;
+        if (id == 0x0001) {
+            // Only the values marked in the header are there, in this order.
+            qsizetype value = field + 4;
+            for (quint64* target : {&entry.size, &entry.compressedSize, &entry.localOffset}) {
+                if (*target != zip64Marker)
+                    continue;
+                if (value + 8 > field + 4 + length)
+                    return std::nullopt;
+                *target = littleEndian(extra, value, 8);
+                value += 8;
+            }
+        }
+        field += 4 + length;
+    }
+    return entry;
+}
+
+// Whether the entry's local header agrees with the directory and its data ends before the
+// directory starts; a stored entry's bytes are summed against its CRC.
+bool entryIsWhole(QIODevice& device, const DirectoryEntry& entry, quint64 directoryStart)
+{
+    if (entry.localOffset > directoryStart || directoryStart - entry.localOffset < quint64(localHeaderBytes))
+        return false;
+    if (!device.seek(qint64(entry.localOffset)))
+        return false;
+    const QByteArray header = device.read(localHeaderBytes + entry.name.size());
+    if (header.size() != localHeaderBytes + entry.name.size() || littleEndian(header, 0, 4) != localHeaderSignature
+        || littleEndian(header, 8, 2) != entry.method || quint64(littleEndian(header, 26, 2)) != quint64(entry.name.size())
+        || QByteArrayView(header).sliced(localHeaderBytes) != entry.name)
+        return false;
+    // Without a data descriptor the local header carries the CRC and the sizes too (a ZIP64 size
+    // stands in its extra field, marked here).
+    if (!(entry.flags & 0x0008)) {
+        const quint64 crc = littleEndian(header, 14, 4);
+        const quint64 compressed = littleEndian(header, 18, 4);
+        const quint64 size = littleEndian(header, 22, 4);
+        if (crc != entry.crc || (compressed != zip64Marker && compressed != entry.compressedSize)
+            || (size != zip64Marker && size != entry.size))
+            return false;
+    }
+    const quint64 dataStart = entry.localOffset + quint64(localHeaderBytes) + quint64(entry.name.size())
+                              + littleEndian(header, 28, 2);
+    if (dataStart > directoryStart || entry.compressedSize > directoryStart - dataStart)
+        return false;
+    if (entry.method != 0)
+        return true;
+    if (entry.compressedSize != entry.size || !device.seek(qint64(dataStart)))
+        return false;
+    quint32 crc = 0;
+    for (quint64 left = entry.size; left > 0;) {
+        const QByteArray piece = device.read(qint64(std::min<quint64>(left, crcPieceBytes)));
+        if (piece.isEmpty())
+            return false;
+        crc = crc32::update(crc, piece);
+        left -= quint64(piece.size());
+    }
+    return crc == entry.crc;
+}
+
+// Every entry the directory lists, as many as the end records count, each whole.
+bool zipEntriesAreWhole(QIODevice& device, const ZipDirectory& directory)
+{
+    if (directory.size > quint64(device.size()) || !device.seek(qint64(directory.offset)))
+        return false;
+    const QByteArray bytes = device.read(qint64(directory.size));
+    if (quint64(bytes.size()) != directory.size)
+        return false;
+    quint64 count = 0;
+    for (qsizetype at = 0; at < bytes.size(); ++count) {
+        qsizetype next = 0;
+        const auto entry = directoryEntry(bytes, at, next);
+        if (!entry || !entryIsWhole(device, *entry, directory.offset))
+            return false;
+        at = next;
+    }
+    // The 16-bit count of a plain end record wraps past 65,535 entries.
+    return count == directory.entries || (directory.entries == 0xFFFF && count > 0xFFFF);
 }
 
 } // namespace
@@ -151,22 +311,43 @@ bool fileEndsWhole(FileEndMark mark, QByteArrayView tail, qint64 fileSize)
         return false;
     switch (mark) {
     case FileEndMark::pdf: return pdfEndsWhole(tail, fileSize);
-    case FileEndMark::zip: return zipEndsWhole(tail, fileSize);
+    case FileEndMark::zip: return zipDirectory(tail, fileSize).has_value();
+    case FileEndMark::utf8Text: return utf8TextEndsWhole(tail);
     }
     return false;
 }
 
-bool fileAtPathEndsWhole(FileEndMark mark, const QString& path)
+bool fileIsWhole(FileEndMark mark, QIODevice& device)
+{
+    const qint64 size = device.size();
+    const qint64 start = std::max<qint64>(0, size - fileEndMarkTailBytes);
+    if (!device.seek(start))
+        return false;
+    const QByteArray tail = device.read(size - start);
+    if (tail.size() != size - start)
+        return false;
+    switch (mark) {
+    case FileEndMark::pdf: return pdfEndsWhole(tail, size);
+    case FileEndMark::zip: {
+        const auto directory = zipDirectory(tail, size);
+        return directory && zipEntriesAreWhole(device, *directory);
+    }
+    case FileEndMark::utf8Text: return utf8TextEndsWhole(tail);
+    }
+    return false;
+}
+
+bool bytesAreWhole(FileEndMark mark, const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    return buffer.open(QIODevice::ReadOnly) && fileIsWhole(mark, buffer);
+}
+
+bool fileAtPathIsWhole(FileEndMark mark, const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const qint64 size = file.size();
-    const qint64 start = std::max<qint64>(0, size - fileEndMarkTailBytes);
-    if (!file.seek(start))
-        return false;
-    const QByteArray tail = file.read(size - start);
-    return tail.size() == size - start && fileEndsWhole(mark, tail, size);
+    return file.open(QIODevice::ReadOnly) && fileIsWhole(mark, file);
 }
 
 } // namespace tovan

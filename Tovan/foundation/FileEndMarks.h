@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
+#include <QIODevice>
 #include <QString>
 #include <QtGlobal>
 
@@ -11,6 +13,9 @@ namespace tovan {
 enum class FileEndMark {
     pdf, // the trailer: "startxref", the cross-reference offset, "%%EOF", then only white space
     zip, // the end-of-central-directory record (Anki decks, Notion exports, DOCX)
+    // UTF-8 text (a Markdown guide): it does not end inside a character. Text can end anywhere
+    // else, so this tells only a cut inside a character; the rest rests on the transfer's end.
+    utf8Text,
 };
 
 // The most of a file's end that fileEndsWhole looks at: the longest ZIP comment with the end
@@ -26,8 +31,15 @@ inline constexpr qint64 fileEndMarkTailBytes = 128 * 1024;
 // exactly there is a whole older revision, which nothing in the file tells apart.
 bool fileEndsWhole(FileEndMark mark, QByteArrayView tail, qint64 fileSize);
 
-// The same for the file at `path` (one this process wrote), read from its end; false when it
-// cannot be read.
-bool fileAtPathEndsWhole(FileEndMark mark, const QString& path);
+// Whether the file in `device` (open for reading, with random access) is whole as far as its format
+// tells cheaply: it ends as fileEndsWhole says and, for a ZIP, every entry the central directory
+// lists has its local header where the directory says, agreeing with it (name, method, and the
+// CRC and sizes unless they follow the data), its data before the directory, and, when stored
+// uncompressed, bytes that sum to its CRC. A compressed entry's bytes are not inflated.
+bool fileIsWhole(FileEndMark mark, QIODevice& device);
+// The same for bytes in memory.
+bool bytesAreWhole(FileEndMark mark, const QByteArray& bytes);
+// The same for the file at `path` (one this process wrote); false when it cannot be read.
+bool fileAtPathIsWhole(FileEndMark mark, const QString& path);
 
 } // namespace tovan

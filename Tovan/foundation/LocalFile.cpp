@@ -218,20 +218,26 @@ std::optional<Status> status(const QByteArray& path)
 
 Contents readRegular(const QByteArray& path, qint64 limit, const AfterRead& afterRead, Links links)
 {
+    return readRegularIn(AT_FDCWD, path, limit, afterRead, links);
+}
+
+Contents readRegularIn(int folder, const QByteArray& path, qint64 limit, const AfterRead& afterRead, Links links)
+{
     using localFileDetail::systemText;
     const QString shownPath = nameText(path);
     const int noFollow = links == Links::refuse ? O_NOFOLLOW : 0;
-    auto file = std::make_shared<OpenFile>(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | noFollow));
+    auto file = std::make_shared<OpenFile>(::openat(folder, path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | noFollow));
     if (file->fd < 0) {
         const int error = errno;
         if (localFileDetail::isAbsence(error))
             return {Contents::Outcome::missing, {}};
         // O_NOFOLLOW met a link (ELOOP, also a link that loops).
-        if (struct stat there {}; noFollow && error == ELOOP && ::lstat(path.constData(), &there) == 0 && S_ISLNK(there.st_mode))
+        if (struct stat there {}; noFollow && error == ELOOP
+                                  && ::fstatat(folder, path.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(there.st_mode))
             return {Contents::Outcome::notRegular, {}, Kind::link};
         // A socket cannot be opened at all: it says what it is instead.
-        if (const std::optional<Status> there = error == ENXIO ? status(path) : std::nullopt; there && !there->isRegular)
-            return {Contents::Outcome::notRegular, {}, there->kind};
+        if (struct stat there {}; error == ENXIO && ::fstatat(folder, path.constData(), &there, 0) == 0 && !S_ISREG(there.st_mode))
+            return {Contents::Outcome::notRegular, {}, localFileDetail::kindOf(there.st_mode)};
         throw FileSystemError(FileSystemError::Operation::read, shownPath, systemText(error));
     }
     struct stat info {};

@@ -68,6 +68,10 @@ enum class Links { follow, refuse };
 // Throws FileSystemError when the file cannot be opened or read.
 Contents readRegular(const QByteArray& path, qint64 limit, const AfterRead& afterRead = {},
                      Links links = Links::follow);
+// The same for `path` looked up in the open folder `folder` (a name in it, for a store that acts
+// on its folder through one descriptor).
+Contents readRegularIn(int folder, const QByteArray& path, qint64 limit, const AfterRead& afterRead = {},
+                       Links links = Links::follow);
 
 // Whether the file that `contents` was read from holds just `contents.bytes` now (their first
 // `limit` bytes, for a read cut at its limit), read again from its start. False when it was not

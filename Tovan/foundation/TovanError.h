@@ -66,6 +66,14 @@ public:
     FileUnavailableError() : TovanError(QStringLiteral("The file isn’t available.")) {}
 };
 
+// A file that came to the length its answer announced yet is not whole as its format tells (a PDF
+// without its trailer, a ZIP whose entries disagree with its directory): the server sent it short
+// or damaged, and nothing of it is kept.
+class DamagedFileError : public TovanError {
+public:
+    DamagedFileError() : TovanError(QStringLiteral("The file arrived incomplete or damaged.")) {}
+};
+
 // URL-loading failures, by the kinds the failure texts tell apart.
 class TransportError : public TovanError {
 public:

@@ -17,7 +17,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcUnsentText, "Tovan.UnsentText")
 
@@ -77,21 +80,86 @@ QString systemWords(int error) { return QString::fromLocal8Bit(std::strerror(err
 // What the folder is: only a folder of its own (not a link to one) is read or written.
 enum class Folder { usable, missing, refused };
 
-Folder folderState(const QString& folder)
-{
-    struct stat info {};
-    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0) {
-        const int error = errno;
-        if (error == ENOENT)
-            return Folder::missing;
-        qCWarning(lcUnsentText) << "The folder of unsent texts cannot be used:" << systemWords(error);
-        return Folder::refused;
+// The folder opened once for one read or write: every name is looked up in this descriptor, never
+// through the folder's path again, so a folder swapped for a link meanwhile receives nothing.
+class OpenFolder {
+public:
+    explicit OpenFolder(const QString& path)
+    {
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (m_fd < 0) {
+            const int error = errno;
+            if (error == ENOENT) {
+                m_state = Folder::missing;
+            } else if (error == ELOOP || error == ENOTDIR) {
+                qCWarning(lcUnsentText) << "The folder of unsent texts is a link or not a folder; it is left as it is";
+            } else {
+                qCWarning(lcUnsentText) << "The folder of unsent texts cannot be used:" << systemWords(error);
+            }
+            return;
+        }
+        struct stat info {};
+        if (::fstat(m_fd, &info) != 0) {
+            qCWarning(lcUnsentText) << "The folder of unsent texts cannot be used:" << systemWords(errno);
+            return;
+        }
+        m_device = info.st_dev;
+        m_inode = info.st_ino;
+        m_state = Folder::usable;
     }
-    if (S_ISDIR(info.st_mode))
-        return Folder::usable;
-    qCWarning(lcUnsentText) << "The folder of unsent texts is a link or not a folder; it is left as it is";
-    return Folder::refused;
-}
+    ~OpenFolder()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+
+    Folder state() const { return m_state; }
+    int fd() const { return m_fd; }
+    // Whether `path` still names this folder itself (not a link, nor another folder moved there).
+    bool isStillAt(const QString& path) const
+    {
+        struct stat info {};
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode)
+            && info.st_dev == m_device && info.st_ino == m_inode;
+    }
+    // Whether the entry `name` may be replaced or removed: nothing is there, or a regular file
+    // (never a link, a pipe, a device or a folder that stands in its place).
+    bool isMissingOrRegular(const QString& name) const
+    {
+        struct stat info {};
+        if (::fstatat(m_fd, QFile::encodeName(name).constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno == ENOENT;
+        return S_ISREG(info.st_mode);
+    }
+    // The names of the regular files in it, links not followed.
+    QStringList regularFiles() const
+    {
+        QStringList names;
+        const int listing = ::dup(m_fd);
+        DIR* folder = listing >= 0 ? ::fdopendir(listing) : nullptr;
+        if (!folder) {
+            if (listing >= 0)
+                ::close(listing);
+            return names;
+        }
+        ::rewinddir(folder);
+        while (const dirent* entry = ::readdir(folder)) {
+            const QString name = QFile::decodeName(entry->d_name);
+            if (name != QLatin1String(".") && name != QLatin1String("..") && isMissingOrRegular(name))
+                names.append(name);
+        }
+        ::closedir(folder);
+        return names;
+    }
+
+private:
+    int m_fd = -1;
+    Folder m_state = Folder::refused;
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
+};
 
 // Makes the missing levels of `folder`, each private to the user; those that exist keep their mode.
 void makeFolder(const QString& folder)
@@ -114,21 +182,12 @@ void makeFolder(const QString& folder)
                 throw FileSystemError(FileSystemError::Operation::createFolder, level, systemWords(errno));
             continue; // made meanwhile by someone else: theirs, left as it is
         }
-        // Whatever the umask took away.
-        ::chmod(encoded.constData(), 0700);
+        // Whatever the umask took away; through the folder made, never a link put there since.
+        if (const int made = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); made >= 0) {
+            ::fchmod(made, 0700);
+            ::close(made);
+        }
     }
-    if (folderState(folder) != Folder::usable)
-        throw FileSystemError(FileSystemError::Operation::createFolder, folder, QStringLiteral("not a folder of its own"));
-}
-
-// Whether `path` may be replaced or removed: nothing is there, or a regular file (never a link, a
-// pipe, a device or a folder that stands in its place).
-bool isMissingOrRegular(const QString& path)
-{
-    struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return errno == ENOENT;
-    return S_ISREG(info.st_mode);
 }
 
 // The names this store writes: "<id in lower case>.jsonl" and the temporaries of its writes.
@@ -182,20 +241,22 @@ QList<UnsentTextFiles::Entry> UnsentTextFiles::read(const QUuid& account)
         else
             m_untouchable.insert(account);
     };
-    switch (utf::folderState(m_folder)) {
+    const utf::OpenFolder folder(m_folder);
+    switch (folder.state()) {
     case utf::Folder::missing: readable(true); return {};
     // A folder put right later in this run may hold a file that was never read: it stays as it is.
     case utf::Folder::refused: readable(false); return {};
     case utf::Folder::usable: break;
     }
+    const QString name = QFileInfo(filePath(account)).fileName();
     try {
         // A device is not even opened (opening some has effects of its own); what takes the file's
         // place after this look is opened without waiting and without following a link, and is
         // named, never read.
-        if (!utf::isMissingOrRegular(filePath(account)))
+        if (!folder.isMissingOrRegular(name))
             throw FileSystemError(FileSystemError::Operation::read, filePath(account), QStringLiteral("not a regular file"));
-        const localFile::Contents contents = localFile::readRegular(QFile::encodeName(filePath(account)),
-                                                                    maximumFileBytes, {}, localFile::Links::refuse);
+        const localFile::Contents contents = localFile::readRegularIn(folder.fd(), QFile::encodeName(name),
+                                                                      maximumFileBytes, {}, localFile::Links::refuse);
         switch (contents.outcome) {
         case localFile::Contents::Outcome::missing: readable(true); return {};
         case localFile::Contents::Outcome::read: readable(true); return decode(contents.bytes);
@@ -262,19 +323,29 @@ bool UnsentTextFiles::store(const QUuid& account, const QList<Entry>& entries)
         }
         bool whole = true;
         const QByteArray bytes = encode(entries, &whole);
-        const utf::Folder folder = utf::folderState(m_folder);
-        if (folder == utf::Folder::refused)
-            throw FileSystemError(FileSystemError::Operation::write, m_folder, QStringLiteral("not a folder of its own"));
-        if (!utf::isMissingOrRegular(path))
-            throw FileSystemError(FileSystemError::Operation::write, path, QStringLiteral("not a regular file"));
-        if (bytes.isEmpty()) {
-            if (folder == utf::Folder::usable)
-                files::removeDurably(path);
-        } else {
-            if (folder == utf::Folder::missing)
-                utf::makeFolder(m_folder);
-            files::writeDurably(path, bytes, files::privateFile);
+        const QString name = QFileInfo(path).fileName();
+        std::optional<utf::OpenFolder> folder(std::in_place, m_folder);
+        if (folder->state() == utf::Folder::missing) {
+            if (bytes.isEmpty()) {
+                setRefused(account, !whole);
+                return whole;
+            }
+            utf::makeFolder(m_folder);
+            folder.emplace(m_folder);
         }
+        if (folder->state() != utf::Folder::usable)
+            throw FileSystemError(FileSystemError::Operation::write, m_folder, QStringLiteral("not a folder of its own"));
+        if (!folder->isMissingOrRegular(name))
+            throw FileSystemError(FileSystemError::Operation::write, path, QStringLiteral("not a regular file"));
+        if (m_beforeAct)
+            m_beforeAct();
+        if (bytes.isEmpty())
+            files::removeDurablyIn(folder->fd(), name, path);
+        else
+            files::writeDurablyIn(folder->fd(), name, bytes, files::privateFile, path);
+        // Written into a folder moved away meanwhile, the texts are not where the next start reads.
+        if (!folder->isStillAt(m_folder))
+            throw FileSystemError(FileSystemError::Operation::write, m_folder, QStringLiteral("the folder was moved while it was written"));
         setRefused(account, !whole);
         return whole;
     } catch (const TovanError& error) {
@@ -287,18 +358,17 @@ bool UnsentTextFiles::store(const QUuid& account, const QList<Entry>& entries)
 
 void UnsentTextFiles::removeOthers(const QString& keptName)
 {
-    if (utf::folderState(m_folder) != utf::Folder::usable)
+    const utf::OpenFolder folder(m_folder);
+    if (folder.state() != utf::Folder::usable)
         return;
-    const QDir folder(m_folder);
-    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+    if (m_beforeAct)
+        m_beforeAct();
+    for (const QString& name : folder.regularFiles()) {
         // A learner's own file beside ours, or a link, is not ours to remove.
         if (name == keptName || !utf::isOwnName(name))
             continue;
-        const QString path = folder.filePath(name);
-        if (!utf::isMissingOrRegular(path))
-            continue;
         try {
-            files::removeDurably(path);
+            files::removeDurablyIn(folder.fd(), name, m_folder + QLatin1Char('/') + name);
         } catch (const TovanError& error) {
             qCWarning(lcUnsentText) << "Another account's unsent texts could not be removed:" << error.message();
         }

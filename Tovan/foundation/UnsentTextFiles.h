@@ -20,8 +20,10 @@ namespace tovan {
 // rewritten whole and atomically with 0600 set before the rename. Writes are queued to one worker
 // thread, off the interface thread, and land in the order they were asked for. A write the disk
 // refuses leaves the old file whole; the account is then named by refused() until a write of it
-// keeps everything. The folder and the files are never reached through a link, only regular files
-// are read, and only the names written here are ever replaced or removed. Used by UnsentTextStore
+// keeps everything. The folder and the files are never reached through a link: each read or write
+// opens the folder once and acts on its names through that descriptor, so a folder swapped for a
+// link meanwhile receives nothing. Only regular files are read, and only the names written here are
+// ever replaced or removed. Used by UnsentTextStore
 // on the main thread only.
 class UnsentTextFiles {
 public:
@@ -64,6 +66,9 @@ public:
     QSet<QUuid> refused();
     // Called on the worker's thread after each queued write; set before the first.
     void setWrittenHandler(std::function<void()> handler) { m_written = std::move(handler); }
+    // For tests: called on the writing thread once the folder was looked at and before anything is
+    // written or removed in it, so that a test can swap the folder at exactly that moment.
+    void setBeforeActHandler(std::function<void()> handler) { m_beforeAct = std::move(handler); }
 
     // The file's bytes: one JSON object a line ({"place", "id", "text"} and "revision" when it is
     // not 0), in the order given, within the limits above. `whole` tells whether every non-blank
@@ -83,6 +88,7 @@ private:
     QSet<QUuid> m_refused;     // guarded by m_lock: the worker writes it
     QSet<QUuid> m_untouchable; // guarded by m_lock: accounts whose file could not be read
     std::function<void()> m_written;
+    std::function<void()> m_beforeAct;
     QThreadPool m_worker; // one thread, so writes land in order
 };
 

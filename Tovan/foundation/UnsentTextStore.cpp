@@ -21,6 +21,7 @@ UnsentTextStore::UnsentTextStore(const QString& folder)
 UnsentTextStore::~UnsentTextStore()
 {
     m_notKept = nullptr; // whoever tells the learner may be gone already
+    m_liveWrite.cancel();
     writeChangesNow();
     // Nothing is queued after the writes above: the worker posts no more to the context.
     m_files.reset();
@@ -31,6 +32,21 @@ void UnsentTextStore::watch(QObject* owner, const QUuid& account, Source source)
     m_watchers.removeIf([](const Watcher& w) { return !w.owner; });
     if (owner && source)
         m_watchers.append(Watcher{owner, account, std::move(source)});
+}
+
+void UnsentTextStore::liveTextChanged(const QUuid& account)
+{
+    if (!m_files || !keepsFor(account))
+        return;
+    m_liveChanged.insert(account);
+    // Not pushed back by each keystroke: a learner typing on for minutes still reaches the disk.
+    if (m_liveWrite.isPending())
+        return;
+    ContinuousClock& clock = m_clock ? *m_clock : ContinuousClock::system();
+    m_liveWrite = clock.schedule(liveTextDelay, [this] {
+        m_unwritten.unite(std::exchange(m_liveChanged, {}));
+        writeChanges();
+    });
 }
 
 void UnsentTextStore::hold(const QUuid& account)
@@ -150,30 +166,17 @@ bool UnsentTextStore::saveBeforeQuit()
 {
     if (!m_files)
         return true;
-    // What is held, with what the live screens hold laid over it as hold() would lay it.
-    QHash<QUuid, QList<Entry>> now;
     m_watchers.removeIf([](const Watcher& w) { return !w.owner; });
-    const QList<Watcher> watchers = m_watchers;
-    for (const Watcher& watcher : watchers) {
-        if (!watcher.owner || !keepsFor(watcher.account))
-            continue;
-        if (!now.contains(watcher.account))
-            now.insert(watcher.account, m_held.value(watcher.account));
-        QList<Entry>& entries = now[watcher.account];
-        for (const Entry& entry : watcher.source()) {
-            if (text::trimmed(entry.text).isEmpty())
-                continue;
-            entries.removeIf([&](const Entry& e) { return e.key == entry.key; });
-            entries.append(entry);
-        }
-    }
     m_files->wait();
     m_unwritten.unite(m_files->refused());
-    for (auto account = now.cbegin(); account != now.cend(); ++account)
-        m_unwritten.insert(account.key());
+    m_unwritten.unite(std::exchange(m_liveChanged, {}));
+    m_liveWrite.cancel();
+    for (const Watcher& watcher : std::as_const(m_watchers))
+        if (keepsFor(watcher.account))
+            m_unwritten.insert(watcher.account);
     bool kept = true;
     for (const QUuid& account : std::as_const(m_unwritten)) {
-        const QList<Entry> entries = now.contains(account) ? now.value(account) : m_held.value(account);
+        const QList<Entry> entries = onDisk(account);
         if (!m_files->writeNow(account, entries) && !entries.isEmpty())
             kept = false;
     }
@@ -182,9 +185,34 @@ bool UnsentTextStore::saveBeforeQuit()
     // writes before come in.
     if (kept)
         m_toldNotKept = false;
-    // The files hold the screens' texts as well now; the held ones alone are written with the next
-    // change, and the screens hand theirs over as they go.
+    // The files hold the screens' texts as well now; the screens hand theirs over as they go.
     return kept;
+}
+
+void UnsentTextStore::waitForWrites()
+{
+    if (m_files)
+        m_files->wait();
+}
+
+QList<UnsentTextStore::Entry> UnsentTextStore::onDisk(const QUuid& account)
+{
+    QList<Entry> entries = m_held.value(account);
+    if (!keepsFor(account))
+        return entries;
+    // A source may end its owner's work; the list is read from a copy.
+    const QList<Watcher> watchers = m_watchers;
+    for (const Watcher& watcher : watchers) {
+        if (!watcher.owner || watcher.account != account)
+            continue;
+        for (const Entry& entry : watcher.source()) {
+            if (text::trimmed(entry.text).isEmpty())
+                continue;
+            entries.removeIf([&](const Entry& e) { return e.key == entry.key; });
+            entries.append(entry);
+        }
+    }
+    return entries;
 }
 
 QString UnsentTextStore::filePath(const QUuid& account) const
@@ -216,7 +244,7 @@ void UnsentTextStore::writeChanges()
     // A write the disk refused is tried again with the next change.
     m_unwritten.unite(m_files->refused());
     for (const QUuid& account : std::as_const(m_unwritten))
-        m_files->write(account, m_held.value(account));
+        m_files->write(account, onDisk(account));
     m_unwritten.clear();
 }
 
@@ -226,9 +254,17 @@ void UnsentTextStore::writeChangesNow()
         return;
     m_files->wait();
     m_unwritten.unite(m_files->refused());
+    m_unwritten.unite(std::exchange(m_liveChanged, {}));
+    m_liveWrite.cancel();
     for (const QUuid& account : std::as_const(m_unwritten))
-        m_files->writeNow(account, m_held.value(account));
+        m_files->writeNow(account, onDisk(account));
     m_unwritten.clear();
+    checkKept();
+}
+
+void UnsentTextStore::tellAgainWhenNotKept()
+{
+    m_toldNotKept = false;
     checkKept();
 }
 
@@ -238,7 +274,7 @@ void UnsentTextStore::checkKept()
         return;
     const QSet<QUuid> refused = m_files->refused();
     const bool notKept = std::any_of(refused.cbegin(), refused.cend(),
-                                     [&](const QUuid& account) { return keepsFor(account) && m_held.contains(account); });
+                                     [&](const QUuid& account) { return keepsFor(account) && !onDisk(account).isEmpty(); });
     if (!notKept) {
         m_toldNotKept = false;
         return;

@@ -8,6 +8,9 @@
 #include <QString>
 #include <QUuid>
 
+#include "foundation/ContinuousClock.h"
+
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,11 +27,14 @@ class UnsentTextFiles;
 // opens again. The account's own sign-out drops its texts, and another account signing in drops
 // every other's; a screen of such an account that goes afterwards keeps nothing.
 //
-// With a folder, the texts also outlive a quit: each change is written to the account's file soon
-// after (coalesced, off the interface thread, see UnsentTextFiles), a quit writes what the screens
-// still on display hold, and the account's file is read back when it signs in. A disk that refuses
-// the write leaves the texts in memory for this run, and the learner is told (setNotKeptHandler). A
-// file that cannot be read is never written over. Main thread only.
+// With a folder, the texts also outlive a quit and a crash: the account's file holds what is held
+// together with what its live screens hold, so a text handed back to a screen stays on disk while
+// the screen has it, and a screen's change (liveTextChanged) reaches the disk within
+// `liveTextDelay` while the learner goes on typing. Each change is written soon after (coalesced,
+// off the interface thread, see UnsentTextFiles), a quit writes what the screens still on display
+// hold, and the account's file is read back when it signs in. A disk that refuses the write leaves
+// the texts in memory for this run, and the learner is told (setNotKeptHandler) as soon as that
+// write fails. A file that cannot be read is never written over. Main thread only.
 class UnsentTextStore {
 public:
     // Where a text belongs: the composer of a notebook, the answer of one item of an
@@ -57,8 +63,19 @@ public:
     UnsentTextStore(const UnsentTextStore&) = delete;
     UnsentTextStore& operator=(const UnsentTextStore&) = delete;
 
-    // A screen's live texts for `account`, read by hold(); asked no more once `owner` is gone.
+    // How long after a screen's change its text is written at the latest: a kill loses at most
+    // what was typed in that time.
+    static constexpr std::chrono::milliseconds liveTextDelay{1500};
+
+    // The clock of the live texts' writes; the system's unless set.
+    void setClock(ContinuousClock& clock) { m_clock = &clock; }
+
+    // A screen's live texts for `account`, read by hold() and by every write of its file; asked no
+    // more once `owner` is gone.
     void watch(QObject* owner, const QUuid& account, Source source);
+    // A screen of `account` changed its live text (typed, cleared, sent): its file is written
+    // within liveTextDelay, once however many changes come meanwhile.
+    void liveTextChanged(const QUuid& account);
     // The service ended the account's session: reads its live screens and keeps their non-blank
     // texts, a later text replacing one held at the same place.
     void hold(const QUuid& account);
@@ -76,6 +93,8 @@ public:
     void forgetAllBut(const QUuid& account);
     bool holds(const QUuid& account) const;
 
+    // Returns once the writes asked for so far have ended; asks for none.
+    void waitForWrites();
     // At quit: keeps what the live screens hold, as hold() does for their accounts, and returns once
     // every change is on disk or refused.
     void finishPendingWork();
@@ -87,6 +106,9 @@ public:
     // be read, the folder is a link): it lasts only until Tovan quits. Once for each run of such
     // failures; a write that keeps everything ends the run.
     void setNotKeptHandler(std::function<void()> handler) { m_notKept = std::move(handler); }
+    // The notice went with the account's screens (a sign-out clears the window's notices): said
+    // again now if a held text is still not on disk, else with the next write that fails.
+    void tellAgainWhenNotKept();
     // The account's file; empty when held in memory only.
     QString filePath(const QUuid& account) const;
 
@@ -99,6 +121,8 @@ private:
     bool keepsFor(const QUuid& account) const;
     void drop(const QUuid& account);
     void readBack(const QUuid& account);
+    // What the account's file is to hold: the held texts with its live screens' laid over them.
+    QList<Entry> onDisk(const QUuid& account);
     // The account's texts changed: its file is written on the event loop's next turn.
     void changed(const QUuid& account);
     void writeChanges();
@@ -119,6 +143,9 @@ private:
     std::function<void()> m_notKept;
     bool m_toldNotKept = false;
     QObject m_writeContext; // the scheduled write goes with the store
+    ContinuousClock* m_clock = nullptr;
+    QSet<QUuid> m_liveChanged; // accounts whose screens changed since the last write of their file
+    ClockTimer m_liveWrite;    // the write of those changes
 };
 
 } // namespace tovan

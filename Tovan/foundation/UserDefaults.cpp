@@ -1,6 +1,7 @@
 #include "foundation/UserDefaults.h"
 
 #include "foundation/DurableFile.h"
+#include "foundation/FileLock.h"
 #include "foundation/PrivateFiles.h"
 #include "foundation/Async.h"
 #include "foundation/SignalAwait.h"
@@ -229,17 +230,47 @@ QMap<QString, QVariant> readCurrentIni(const QString& path)
     return readIni(alias);
 }
 
-// Leftovers of a copy that stopped mid-write.
+// The lock every copy of Tovan takes around a read-merge-write of the file, so that no copy writes
+// over a change another copy was told had landed.
+QString writerLockPath(const QString& path) { return path + QStringLiteral(".writer-lock"); }
+
+// Whether `name` is one of the temporaries this store makes beside the file "<file>":
+// "<file>.writing-<base 36>" (writeDurably) or "<file>.writing-settings-<base 36>" (freshName).
+bool isOwnTemporary(const QString& name, const QString& fileName)
+{
+    const QString prefix = fileName + QLatin1String(files::durableTemporaryInfix);
+    if (!name.startsWith(prefix))
+        return false;
+    QStringView rest = QStringView(name).sliced(prefix.size());
+    if (rest.startsWith(u"settings-"))
+        rest = rest.sliced(9);
+    return !rest.isEmpty() && rest.size() <= 13 && std::all_of(rest.begin(), rest.end(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z');
+    });
+}
+
+// Leftovers of a copy that stopped mid-write. Every copy writes them only while it holds the
+// writer lock: holding it, each one there is a leftover. Without it (another copy writes just now),
+// only those too old to be of a write that runs.
 void sweepStaleTemporaries(const QString& path)
 {
     const QFileInfo info(path);
     const QDir folder = info.absoluteDir();
+    if (!folder.exists())
+        return;
+    files::FileLock lock(writerLockPath(path));
+    const bool alone = lock.tryLock() == files::FileLock::Outcome::taken;
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-60);
     const QStringList names = folder.entryList({info.fileName() + QLatin1String(files::durableTemporaryInfix) + u'*'},
                                                QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : names) {
+        if (!isOwnTemporary(name, info.fileName()))
+            continue;
         const QFileInfo stale(folder.filePath(name));
-        if (stale.lastModified().toUTC() < before)
+        // Only a regular file of that name: a link is left alone, whatever it points at.
+        if (stale.isSymLink() || !stale.isFile())
+            continue;
+        if (alone || stale.lastModified().toUTC() < before)
             QFile::remove(stale.absoluteFilePath());
     }
 }
@@ -271,6 +302,19 @@ namespace {
 void writeFile(UserDefaults::Write& write)
 {
     try {
+        // Held from the reading to the rename: a copy that read before another wrote would put the
+        // file back without that copy's change.
+        files::FileLock lock(writerLockPath(write.path));
+        const QString folderPath = QFileInfo(write.path).absolutePath();
+        if (!QFileInfo::exists(folderPath))
+            files::ensurePrivateFolder(folderPath);
+        switch (lock.lock(UserDefaults::writerLockWaitMs)) {
+        case files::FileLock::Outcome::taken: break;
+        case files::FileLock::Outcome::held:
+            throw TovanError(QStringLiteral("another copy of Tovan is writing the settings"));
+        case files::FileLock::Outcome::failed:
+            throw TovanError(QStringLiteral("the settings lock cannot be taken: ") + lock.errorString());
+        }
         const QFileInfo file(write.path);
         if (file.exists() && !file.isReadable())
             throw TovanError(QStringLiteral("the file cannot be read"));
@@ -281,9 +325,6 @@ void writeFile(UserDefaults::Write& write)
             else
                 merged.remove(it.key());
         }
-        const QString folder = QFileInfo(write.path).absolutePath();
-        if (!QFileInfo::exists(folder))
-            files::ensurePrivateFolder(folder);
         const std::optional<QByteArray> text = iniText(merged);
         files::writeDurably(write.path, text ? *text : iniBytes(write.path, merged), files::privateFile);
         write.written = std::move(merged);

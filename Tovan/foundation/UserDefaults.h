@@ -24,9 +24,15 @@ Q_DECLARE_LOGGING_CATEGORY(lcDefaults)
 // made while a write runs, go out together in one synced file. A write that fails logs, leaves the
 // old file whole, keeps the change in memory for the next write and tells the write-failure handler
 // (on the thread that made the store). The file is an ini file as QSettings reads it; another
-// copy's changes to other keys are kept. Used from one thread, the one that made it.
+// copy's changes to other keys are kept: every write reads the file, lays its changes over it and
+// replaces it while holding a lock beside it ("<file>.writer-lock"), and a write that cannot get the
+// lock fails as any other. A new store removes the temporaries a killed copy left. Used from one
+// thread, the one that made it.
 class UserDefaults {
 public:
+    // How long a write waits for another copy's write to end.
+    static constexpr int writerLockWaitMs = 2000;
+
     // A store backed by `filePath` (tests pass a temporary file).
     explicit UserDefaults(const QString& filePath);
     ~UserDefaults();

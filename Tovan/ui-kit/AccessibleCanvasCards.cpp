@@ -1,5 +1,6 @@
 #include "ui-kit/AccessibleCanvasCards.h"
 
+#include "ui-kit/AccessibleExpansion.h"
 #include "ui-kit/CanvasCardKeyboard.h"
 
 #include <QGraphicsView>
@@ -432,11 +433,15 @@ void AccessibleCanvasCardButton::tellChanges()
         return; // gone: nothing is said of it until it is back
     if (now->expanded != m_toldExpanded) {
         m_toldExpanded = now->expanded;
-        QAccessible::State changed;
-        changed.expanded = true;
-        changed.collapsed = true;
-        QAccessibleStateChangeEvent event(this, changed);
-        QAccessible::updateAccessibility(&event);
+        if (now->expanded) {
+            accessibleExpansion::tell(this, *now->expanded);
+        } else {
+            QAccessible::State changed;
+            changed.expanded = true;
+            changed.collapsed = true;
+            QAccessibleStateChangeEvent event(this, changed);
+            QAccessible::updateAccessibility(&event);
+        }
     }
     if (now->name != m_toldName) {
         m_toldName = now->name;

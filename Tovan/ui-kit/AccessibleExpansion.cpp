@@ -2,6 +2,10 @@
 
 #include "ui-kit/AccessibleButtonFace.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+
 namespace tovan::accessibleExpansion {
 
 namespace {
@@ -24,6 +28,22 @@ public:
         return s;
     }
 };
+
+// What AT-SPI's StateChanged carries: the state's name, whether it is now set, 0, a value and no
+// properties.
+void sendOverATSPI(QAccessibleInterface* face, const QString& state, bool set)
+{
+    // The connection Qt's bridge opened to the accessibility bus, by the name it gives it: a signal
+    // from another connection would name no object a screen reader knows.
+    const QDBusConnection bus(QStringLiteral("a11y"));
+    if (!bus.isConnected())
+        return;
+    const QString path = QStringLiteral("/org/a11y/atspi/accessible/") + QString::number(QAccessible::uniqueId(face));
+    QDBusMessage signal = QDBusMessage::createSignal(path, QStringLiteral("org.a11y.atspi.Event.Object"),
+                                                     QStringLiteral("StateChanged"));
+    signal << state << int(set) << 0 << QVariant::fromValue(QDBusVariant(0)) << QVariantMap();
+    bus.send(signal);
+}
 
 QAccessibleInterface* factory(const QString&, QObject* object)
 {
@@ -54,11 +74,22 @@ void setExpanded(QAbstractButton* button, bool expanded)
     button->setProperty(accessibleexpansion::kExpanded, expanded);
     if (!QAccessible::isActive())
         return;
+    tell(QAccessible::queryAccessibleInterface(button), expanded);
+}
+
+void tell(QAccessibleInterface* face, bool expanded)
+{
+    if (!face)
+        return;
     QAccessible::State changed;
     changed.expanded = true;
     changed.collapsed = true;
-    QAccessibleStateChangeEvent event(button, changed);
+    QAccessibleStateChangeEvent event(face, changed);
     QAccessible::updateAccessibility(&event);
+    if (!QAccessible::isActive())
+        return;
+    accessibleexpansion::sendOverATSPI(face, QStringLiteral("expanded"), expanded);
+    accessibleexpansion::sendOverATSPI(face, QStringLiteral("collapsed"), !expanded);
 }
 
 bool isExpanded(const QAbstractButton* button) { return button->property(accessibleexpansion::kExpanded).toBool(); }

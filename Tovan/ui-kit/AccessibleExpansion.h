@@ -1,6 +1,7 @@
 #pragma once
 
 class QAbstractButton;
+class QAccessibleInterface;
 
 namespace tovan::accessibleExpansion {
 
@@ -13,5 +14,9 @@ void mark(QAbstractButton* button);
 // Whether what the marked button opens is open; tells assistive technology when that changes.
 void setExpanded(QAbstractButton* button, bool expanded);
 bool isExpanded(const QAbstractButton* button);
+// Tells assistive technology that what `face` opens was opened or closed. Qt's AT-SPI bridge passes
+// on only a few state changes (checked, active, enabled, focused) and drops this one, so the
+// bridge's own connection carries it too, as the bridge would send it.
+void tell(QAccessibleInterface* face, bool expanded);
 
 } // namespace tovan::accessibleExpansion

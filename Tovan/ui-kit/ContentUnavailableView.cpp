@@ -125,6 +125,12 @@ QString ContentUnavailableView::toldText() const
     return description.isEmpty() ? m_title->text() : m_title->text() + QStringLiteral(". ") + description;
 }
 
+void ContentUnavailableView::tellAgain()
+{
+    m_told.clear();
+    tell();
+}
+
 void ContentUnavailableView::tell()
 {
     if (!m_toldWhenShown || m_tellPending)

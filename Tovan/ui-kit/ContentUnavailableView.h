@@ -32,6 +32,9 @@ public:
     // title and description as it appears, and again when they change while it shows; an empty
     // state is found by the learner and says nothing of itself.
     void setToldWhenShown(bool told);
+    // The same failure came again while the view shows (a retry that failed for the same reason):
+    // told once more, as the learner asked again.
+    void tellAgain();
     // What it tells: the title, ". " and the description (the title alone without one).
     QString toldText() const;
 

@@ -5,6 +5,7 @@
 #include "TestRegistry.h"
 
 #include "app/RootModel.h"
+#include "foundation/FileSystemError.h"
 #include "foundation/UuidText.h"
 
 #include <QFileInfo>
@@ -34,9 +35,20 @@ class AppEnvironmentReviewSyncTest : public QObject {
 private Q_SLOTS:
     void cleanup()
     {
-        // The environment's queue lives in the suite's one application-support folder.
-        for (const QUuid& account : {accountA, accountB})
-            PendingReviewQueue().saveEvents({}, account);
+        // The environment's queue lives in the suite's one application-support folder. A flush cut
+        // off with its environment lets go of the queue (and of its accounts' locks) only once its
+        // reply has ended, in the event loop.
+        for (const QUuid& account : {accountA, accountB}) {
+            const auto emptied = [&] {
+                try {
+                    PendingReviewQueue().saveEvents({}, account);
+                    return true;
+                } catch (const FileSystemError&) {
+                    return false;
+                }
+            };
+            QVERIFY(QTest::qWaitFor(emptied, test::tryPatienceMs));
+        }
     }
 
     void purgeCancelsTheFlushAndKeepsTheRatings()

@@ -2,9 +2,12 @@
 
 #include "app/TovanConnectivityObserver.h"
 #include "app/TovanOfflineBanner.h"
+#include "ui-kit/TovanPalette.h"
 
 #include <QEvent>
+#include <QImage>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -164,6 +167,48 @@ private Q_SLOTS:
         QCOMPARE(banner.accessibleName(), QStringLiteral("Tovan is offline. Saved content remains available. Retry network actions after reconnecting."));
         QVERIFY(banner.minimumHeight() >= 42);
         QCOMPARE(banner.maximumWidth(), 720);
+    }
+
+    // The text and its symbol read at 4.5:1 or better on the banner as drawn, in light and dark,
+    // whatever lies under the translucent banner.
+    void bannerInksReadOnTheBanner_data()
+    {
+        QTest::addColumn<ColorScheme>("scheme");
+        QTest::addColumn<QColor>("beneath");
+        QTest::newRow("light over white") << ColorScheme::light << QColor(Qt::white);
+        QTest::newRow("light over black") << ColorScheme::light << QColor(Qt::black);
+        QTest::newRow("dark over white") << ColorScheme::dark << QColor(Qt::white);
+        QTest::newRow("dark over black") << ColorScheme::dark << QColor(Qt::black);
+    }
+    void bannerInksReadOnTheBanner()
+    {
+        QFETCH(ColorScheme, scheme);
+        QFETCH(QColor, beneath);
+        TovanPalette::apply(scheme);
+        const auto back = qScopeGuard([] { TovanPalette::apply(ColorScheme::light); });
+        QWidget under;
+        under.setAutoFillBackground(true);
+        QPalette fill = under.palette();
+        fill.setColor(QPalette::Window, beneath);
+        under.setPalette(fill);
+        under.resize(800, 120);
+        auto* banner = new TovanOfflineBanner(&under);
+        banner->setPalette(TovanPalette::palette(scheme));
+        banner->setGeometry(40, 20, 720, 42);
+        const QImage drawn = under.grab().toImage();
+        // The banner's own ground, left of its centred row and clear of its outline.
+        const QColor ground = drawn.pixelColor(banner->geometry().left() + 12, banner->geometry().center().y());
+        const QColor ink = banner->label()->palette().color(QPalette::WindowText);
+        QVERIFY2(TovanPalette::contrastRatio(ink, ground) >= 4.5,
+                 qPrintable(QStringLiteral("%1 on %2: %3").arg(ink.name(), ground.name()).arg(TovanPalette::contrastRatio(ink, ground))));
+        QCOMPARE(ink, TovanOfflineBanner::ink(scheme));
+        // The darkest text pixel drawn is the ink itself (the label draws in it).
+        bool inkDrawn = false;
+        const QRect text = banner->label()->geometry().translated(banner->pos());
+        for (int y = text.top(); y <= text.bottom() && !inkDrawn; ++y)
+            for (int x = text.left(); x <= text.right() && !inkDrawn; ++x)
+                inkDrawn = TovanPalette::contrastRatio(drawn.pixelColor(x, y), ground) >= 4.5;
+        QVERIFY(inkDrawn);
     }
 
     void bannerWidth_data()

@@ -1,3 +1,4 @@
+#include "KeptTextsOnDisk.h"
 #include "ManualClock.h"
 #include "ScreenServicesRig.h"
 #include "TestRegistry.h"
@@ -128,6 +129,17 @@ struct CanvasRig : NavigatorRig {
         return *view;
     }
     NotebookCanvasView* canvas() const { return qobject_cast<NotebookCanvasView*>(view->currentScreen()); }
+    // Opens the notebook and types `text` into its composer; null when its canvas never loaded.
+    QPointer<NotebookCanvasView> openAndType(const QString& text)
+    {
+        view->navigator()->navigate(HomeDestination::NotebookCanvas{wA, notebook});
+        QPointer<NotebookCanvasView> opened = canvas();
+        if (!opened || !QTest::qWaitFor([&] { return opened && opened->content() == NotebookCanvasView::Content::loaded; }, tryPatienceMs))
+            return nullptr;
+        opened->composer()->card()->textField()->setFocus();
+        QTest::keyClicks(opened->composer()->card()->textField(), text);
+        return opened;
+    }
 };
 
 } // namespace notebookcanvasdestinationtest
@@ -242,13 +254,9 @@ private Q_SLOTS:
         auto& view = rig.show();
         QTRY_COMPARE(view.content(), WorkspaceListView::Content::loaded);
         UnsentTextStore& unsent = *rig.screens.environment->unsentText();
-        view.navigator()->navigate(D::NotebookCanvas{wA, notebook});
-        QPointer<NotebookCanvasView> canvas = rig.canvas();
-        QVERIFY(canvas);
-        QTRY_COMPARE(canvas->content(), NotebookCanvasView::Content::loaded);
         const QString typed = QStringLiteral("Why does light bend in water?");
-        canvas->composer()->card()->textField()->setFocus();
-        QTest::keyClicks(canvas->composer()->card()->textField(), typed);
+        QPointer<NotebookCanvasView> canvas = rig.openAndType(typed);
+        QVERIFY(canvas);
         QCOMPARE(canvas->model().composerText(), typed);
         QVERIFY(!unsent.holds(kUser));
 
@@ -270,6 +278,42 @@ private Q_SLOTS:
         QVERIFY(!unsent.holds(kUser));
         QTRY_COMPARE(canvas->content(), NotebookCanvasView::Content::loaded);
         QCOMPARE(canvas->composer()->card()->textField()->toPlainText(), typed);
+    }
+
+    // What the learner types into the composer is on disk moments later with the notebook still
+    // open, so a kill 3 s after the last keystroke loses none of it; the draft that comes back when
+    // the notebook opens again stays on disk while the composer holds it, so a kill after that
+    // loses none of it either.
+    void theComposersDraftOutlivesAKill()
+    {
+        using namespace notebookcanvasdestinationtest;
+        using namespace std::chrono_literals;
+        CanvasRig rig;
+        auto& view = rig.show();
+        QTRY_COMPARE(view.content(), WorkspaceListView::Content::loaded);
+        UnsentTextStore& unsent = *rig.screens.environment->unsentText();
+        unsent.setClock(rig.clock);
+        const auto afterAKill = [&] { return textsAfterAKill(unsent, kUser); };
+        const QString typed = QStringLiteral("Why does light bend in water?");
+        QPointer<NotebookCanvasView> canvas = rig.openAndType(typed);
+        QVERIFY(canvas);
+        rig.clock.advance(3s);
+        QCOMPARE(afterAKill(), QStringList{typed});
+
+        view.navigator()->goHome();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTRY_VERIFY(canvas.isNull());
+        view.navigator()->navigate(D::NotebookCanvas{wA, notebook});
+        canvas = rig.canvas();
+        QVERIFY(canvas);
+        QCOMPARE(canvas->model().composerText(), typed);
+        QTRY_COMPARE(canvas->content(), NotebookCanvasView::Content::loaded);
+        QCOMPARE(afterAKill(), QStringList{typed});
+
+        canvas->composer()->card()->textField()->clear();
+        QCOMPARE(canvas->model().composerText(), QString());
+        rig.clock.advance(3s);
+        QCOMPARE(afterAKill(), QStringList());
     }
 };
 

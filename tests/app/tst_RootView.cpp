@@ -30,6 +30,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -76,6 +77,31 @@ public:
 
 private:
     std::optional<QByteArray> m_bytes;
+};
+
+// The environment's root view, shown in a window of its own, once it shows the signed-in root;
+// null when it does not.
+RootView* shownSignedIn(TestEnvironment& t, std::unique_ptr<QWidget>& root)
+{
+    root.reset(t.environment->makeRootView(nullptr));
+    auto* view = qobject_cast<RootView*>(root.get());
+    if (!view)
+        return nullptr;
+    root->resize(900, 700);
+    root->show();
+    return QTest::qWaitFor([view] { return view->shownContent() == RootModel::Content::signedIn; }, tovan::test::tryPatienceMs)
+               ? view
+               : nullptr;
+}
+
+// A screen of account A with "Why?" typed and not sent in its composer, as the store reads it.
+struct ScreenHoldingText {
+    explicit ScreenHoldingText(UnsentTextStore& unsent)
+    {
+        unsent.watch(&owner, accountA, [key = composer] { return QList<UnsentTextStore::Entry>{{key, QStringLiteral("Why?")}}; });
+    }
+    const UnsentTextStore::Key composer{UnsentTextStore::Place::composer, QUuid::createUuid()};
+    QObject owner;
 };
 
 QString key(const QString& prefix, const QUuid& id, const QString& tail = {})
@@ -353,6 +379,22 @@ private Q_SLOTS:
         signedIn.path->handler(NetworkPathStatus::unsatisfied);
         QTRY_VERIFY(second->model().isOfflineBannerShown());
         QTRY_VERIFY(second->isOfflineBannerVisible());
+        // It covers nothing: the screens move down under it, at every window size.
+        second->show();
+        for (const QSize size : {QSize(980, 680), QSize(800, 600), QSize(1600, 1000), QSize(420, 500)}) {
+            second->resize(size);
+            QCoreApplication::processEvents();
+            auto* banner = second->findChild<TovanOfflineBanner*>();
+            QVERIFY(banner && banner->isVisible());
+            QVERIFY(banner->height() >= TovanOfflineBanner::bannerMinimumHeight);
+            QVERIFY(second->rect().contains(banner->geometry()));
+            const int rootTop = second->signedInRoot()->mapTo(second.get(), QPoint(0, 0)).y();
+            QVERIFY2(rootTop > banner->geometry().bottom(),
+                     qPrintable(QStringLiteral("%1x%2: root %3, banner %4-%5")
+                                    .arg(size.width()).arg(size.height()).arg(rootTop)
+                                    .arg(banner->geometry().top()).arg(banner->geometry().bottom())));
+            QCOMPARE(rootTop + second->signedInRoot()->height(), second->height());
+        }
         // A screen reader hears it as it appears, once, whatever the window refreshes meanwhile.
         const QString offline = TovanOfflineBanner::accessibleText();
         QCOMPARE(said.texts().count(offline), 1);
@@ -363,6 +405,9 @@ private Q_SLOTS:
         signedIn.path->handler(NetworkPathStatus::satisfied);
         QTRY_VERIFY(!second->model().isOfflineBannerShown());
         QTRY_VERIFY(!second->isOfflineBannerVisible());
+        // Gone, it gives its band back.
+        QCoreApplication::processEvents();
+        QCOMPARE(second->signedInRoot()->mapTo(second.get(), QPoint(0, 0)).y(), 0);
         signedIn.path->handler(NetworkPathStatus::unsatisfied);
         QTRY_VERIFY(second->isOfflineBannerVisible());
         QCOMPARE(said.texts().count(offline), 2);
@@ -626,9 +671,7 @@ private Q_SLOTS:
         QVERIFY(view);
         QTRY_COMPARE(view->shownContent(), RootModel::Content::signedIn);
         UnsentTextStore& unsent = *t.environment->unsentText();
-        const UnsentTextStore::Key composer{UnsentTextStore::Place::composer, QUuid::createUuid()};
-        QObject screen;
-        unsent.watch(&screen, accountA, [&] { return QList<UnsentTextStore::Entry>{{composer, QStringLiteral("Why?")}}; });
+        const ScreenHoldingText screen(unsent);
         if (ownSignOut) {
             view->model().signOut();
         } else {
@@ -639,7 +682,7 @@ private Q_SLOTS:
         }
         QTRY_COMPARE(view->shownContent(), RootModel::Content::signedOut);
         QCOMPARE(unsent.holds(accountA), !ownSignOut);
-        QCOMPARE(unsent.take(accountA, composer), ownSignOut ? std::nullopt : std::optional(QStringLiteral("Why?")));
+        QCOMPARE(unsent.take(accountA, screen.composer), ownSignOut ? std::nullopt : std::optional(QStringLiteral("Why?")));
     }
 
     // A pipe or a device in place of the account's file of unsent texts (the learner quit, something
@@ -722,16 +765,11 @@ private Q_SLOTS:
         QFETCH(int, error);
         TestEnvironment t;
         QVERIFY(t.start(sessionJson("a0", "r0", inAnHour())));
-        std::unique_ptr<QWidget> root(t.environment->makeRootView(nullptr));
-        auto* view = qobject_cast<RootView*>(root.get());
+        std::unique_ptr<QWidget> root;
+        RootView* view = shownSignedIn(t, root);
         QVERIFY(view);
-        root->resize(900, 700);
-        root->show();
-        QTRY_COMPARE(view->shownContent(), RootModel::Content::signedIn);
         UnsentTextStore& unsent = *t.environment->unsentText();
-        const UnsentTextStore::Key composer{UnsentTextStore::Place::composer, QUuid::createUuid()};
-        QObject screen;
-        unsent.watch(&screen, accountA, [&] { return QList<UnsentTextStore::Entry>{{composer, QStringLiteral("Why?")}}; });
+        const ScreenHoldingText screen(unsent);
         QCOMPARE(t.environment->saveBeforeQuit(), std::nullopt);
         {
             DiskScope disk;
@@ -747,6 +785,46 @@ private Q_SLOTS:
             QCOMPARE(t.environment->saveBeforeQuit(), std::optional(AppEnvironment::unsentTextLostAtQuitText()));
         }
         QCOMPARE(t.environment->saveBeforeQuit(), std::nullopt);
+    }
+
+    // A session the service ended while what was typed could not be written (a full disk): the
+    // window says so while signed out, as it happens, and a screen reader hears it once; Dismiss
+    // takes it away.
+    void unsentTextThatCannotBeSavedIsToldWhileSignedOut()
+    {
+        using namespace tovan::test::failingdisk;
+        TestEnvironment t;
+        QVERIFY(t.start(sessionJson("a0", "r0", inAnHour())));
+        t.server.route("POST", "/auth/v1/token",
+                       FakeReply::json(400, R"({"error_code":"refresh_token_not_found","msg":"Invalid Refresh Token"})"));
+        std::unique_ptr<QWidget> root;
+        RootView* view = shownSignedIn(t, root);
+        QVERIFY(view);
+        UnsentTextStore& unsent = *t.environment->unsentText();
+        const ScreenHoldingText screen(unsent);
+        AnnouncementLog said;
+        DiskScope disk;
+        Disk::room = 0;
+        try {
+            awaitTask(t.environment->supabase()->auth()->refreshSession());
+        } catch (const TovanError&) {
+        }
+        QTRY_COMPARE(view->shownContent(), RootModel::Content::signedOut);
+        const QString notSaved = AppEnvironment::unsentTextNotSavedText();
+        // (the settings, written to the same full disk, say so in the same notice)
+        QTRY_VERIFY(t.environment->routeCoordinator()->notice().value_or(QString()).contains(notSaved));
+        TovanRouteNotice* notice = view->signedOutNotice();
+        const QPoint screenTop = view->signedOutScreen()->mapTo(view, QPoint(0, 0));
+        QVERIFY(notice);
+        QVERIFY(notice->isVisible());
+        QCOMPARE(notice->message(), *t.environment->routeCoordinator()->notice());
+        QCOMPARE(said.texts().filter(notSaved).size(), 1);
+        // It covers nothing: the welcome screen starts under it.
+        QVERIFY(screenTop.y() > notice->geometry().bottom());
+        notice->findChild<QPushButton*>()->click();
+        QCOMPARE(t.environment->routeCoordinator()->notice(), std::nullopt);
+        QTRY_VERIFY(!view->signedOutNotice());
+        QCOMPARE(said.texts().filter(notSaved).size(), 1);
     }
 
     // The service refusing the stored session at start (the renewal of a token about to lapse)

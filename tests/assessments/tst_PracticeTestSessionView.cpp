@@ -1,5 +1,7 @@
+#include "AnnouncementLog.h"
 #include "AssessmentMetaTypes.h"
 #include "ChoiceRowsByKeyboard.h"
+#include "LongTextLayout.h"
 #include "QuizModelRig.h"
 #include "TestRegistry.h"
 
@@ -15,6 +17,7 @@
 #include "foundation/TovanError.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/KeyboardFocusRing.h"
+#include "ui-kit/LongTextNotice.h"
 #include "ui-kit/TovanActivitySpinner.h"
 #include "ui-kit/TovanMotionPreference.h"
 
@@ -164,7 +167,10 @@ private Q_SLOTS:
 
     void withoutSession()
     {
+        test::AnnouncementLog said;
         SessionRig rig(std::nullopt);
+        // The failure shows where focus is not: it is told as it appears, once.
+        QTRY_COMPARE(said.texts().count(rig.view->emptyState()->toldText()), 1);
         QCOMPARE(rig.view->header()->title(), QStringLiteral("Practice test"));
         QCOMPARE(rig.view->header()->captionLabel()->text(), QStringLiteral("Practice test · 1 of 0"));
         QCOMPARE(rig.view->progressBar()->accessibleName(), QStringLiteral("0 of 0 answered"));
@@ -596,6 +602,27 @@ private Q_SLOTS:
         QCOMPARE(rig.model->route(), WorkspaceQuizRoute::list);
     }
 
+    // A refused "Save & exit" shows its line under the card while the keyboard stays on the button:
+    // the line is told, once per refusal, also when a second refusal gives the same reason.
+    void aFailedSaveAndExitIsToldEachTime()
+    {
+        SessionRig rig(testOf(3, 1800, QuizItemType::shortAnswer));
+        QTest::keyClicks(rig.view->answerEditor(), QStringLiteral("Osmosis"));
+        test::AnnouncementLog said;
+        for (int press = 1; press <= 2; ++press) {
+            rig.repository.fail(kSave, TransportError(TransportError::Kind::networkConnectionLost));
+            rig.view->saveAndExitButton()->click();
+            FakeQuizRepository::settle();
+            QCOMPARE(rig.count(kSave), press);
+            QCOMPARE(rig.model->route(), WorkspaceQuizRoute::practiceTest);
+            QVERIFY(rig.model->sessionError());
+            QVERIFY(rig.view->errorLabel()->isVisible());
+            QCOMPARE(said.texts().count(*rig.model->sessionError()), press);
+        }
+        FakeQuizRepository::settle();
+        QCOMPARE(said.texts().count(*rig.model->sessionError()), 2);
+    }
+
     void confirmationAnswers_data()
     {
         QTest::addColumn<QString>("how");
@@ -697,6 +724,31 @@ private Q_SLOTS:
         // A screen reader names the field.
         QCOMPARE(QAccessible::queryAccessibleInterface(rig.view->answerEditor())->text(QAccessible::Name),
                  QStringLiteral("Your answer"));
+    }
+
+    // A practice answer too long to lay out at once (one kept from an earlier start) goes into the
+    // editor without all of it laid out: its beginning, read-only, and the notice; the answer stays
+    // whole, and a short one after it is edited as before.
+    void aLongAnswerGoesInWithoutLayingItAllOut()
+    {
+        const QString kept = test::repeatedText(QStringLiteral("Zm9vYmFyYmF6cXV4"), 600'000);
+        SessionRig rig(testOf(2, 1800, QuizItemType::explain));
+        QPlainTextEdit* editor = rig.view->answerEditor();
+        rig.model->updateDraftResponse(kept);
+        QCoreApplication::processEvents();
+        QVERIFY2(test::laidOutCharacters(editor->document()) <= LongTextNotice::longestParagraphShown,
+                 qPrintable(QStringLiteral("%1 characters laid out").arg(test::laidOutCharacters(editor->document()))));
+        QVERIFY(rig.model->currentDraft().responseText == kept);
+        QVERIFY(editor->isReadOnly());
+        QVERIFY(rig.view->answerLongTextNotice()->isVisible());
+        rig.model->updateDraftResponse(QStringLiteral("Water"));
+        QCoreApplication::processEvents();
+        QCOMPARE(editor->toPlainText(), QStringLiteral("Water"));
+        QVERIFY(!editor->isReadOnly());
+        QVERIFY(!rig.view->answerLongTextNotice()->isVisible());
+        editor->moveCursor(QTextCursor::End);
+        editor->insertPlainText(QStringLiteral(" moves"));
+        QCOMPARE(rig.model->currentDraft().responseText, QStringLiteral("Water moves"));
     }
 
     void editorWritesTheDraft()

@@ -1,5 +1,6 @@
 #include "AnnouncementLog.h"
 #include "ChoiceRowsByKeyboard.h"
+#include "LongTextLayout.h"
 #include "QuizModelRig.h"
 #include "TestRegistry.h"
 
@@ -14,6 +15,7 @@
 #include "foundation/TovanError.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/KeyboardFocusRing.h"
+#include "ui-kit/LongTextNotice.h"
 #include "ui-kit/TovanAnnouncer.h"
 
 #include <QApplication>
@@ -140,11 +142,16 @@ private Q_SLOTS:
             s = fourItemQuiz();
             s->items.clear();
         }
+        test::AnnouncementLog said;
         SessionRig rig(s);
         ContentUnavailableView* unavailable = rig.view->unavailableView();
         QVERIFY(unavailable);
         QCOMPARE(unavailable->title(), QStringLiteral("Couldn’t open this quiz"));
         QCOMPARE(unavailable->description(), description);
+        // The failure shows where focus is not: it is told as it appears, once.
+        QTRY_COMPARE(said.texts().count(unavailable->toldText()), 1);
+        FakeQuizRepository::settle();
+        QCOMPARE(said.texts().count(unavailable->toldText()), 1);
         QCOMPARE(rig.view->titleText(), title);
         QCOMPARE(rig.view->positionText(), position);
         QCOMPARE(rig.view->progressBar()->progress(), 0.0);
@@ -278,6 +285,35 @@ private Q_SLOTS:
         QCOMPARE(rig.model->currentDraft().responseText, rig.card()->editor()->toPlainText());
         QCOMPARE(rig.model->currentDraft().responseText, typed);
         QCOMPARE(rig.view->checkButton()->isEnabled(), complete);
+    }
+
+    // An unchecked answer too long to lay out at once (kept from an earlier start) comes back into
+    // its card without all of it laid out: its beginning, read-only, and the notice; the answer
+    // stays whole. A short one is an ordinary answer again.
+    void aLongAnswerComesBackWithoutLayingItAllOut()
+    {
+        using namespace tovan;
+        const QString kept = test::repeatedText(QStringLiteral("Zm9vYmFyYmF6cXV4"), 600'000);
+        SessionRig rig;
+        rig.model->goToQuizItem(1);
+        rig.model->updateQuizResponse(kept);
+        rig.model->goToQuizItem(2);
+        rig.model->goToQuizItem(1); // the card is made anew with the kept answer
+        QCoreApplication::processEvents();
+        QPlainTextEdit* editor = rig.card()->editor();
+        QVERIFY(editor);
+        QVERIFY2(test::laidOutCharacters(editor->document()) <= LongTextNotice::longestParagraphShown,
+                 qPrintable(QStringLiteral("%1 characters laid out").arg(test::laidOutCharacters(editor->document()))));
+        QVERIFY(rig.model->currentDraft().responseText == kept);
+        QVERIFY(editor->isReadOnly());
+        QVERIFY(rig.card()->longTextNotice()->isVisible());
+        rig.model->updateQuizResponse(QStringLiteral("water"));
+        QCoreApplication::processEvents();
+        QCOMPARE(editor->toPlainText(), QStringLiteral("water"));
+        QVERIFY(!editor->isReadOnly());
+        QVERIFY(!rig.card()->longTextNotice()->isVisible());
+        editor->insertPlainText(QStringLiteral("!"));
+        QCOMPARE(rig.model->currentDraft().responseText, QStringLiteral("water!"));
     }
 
     void checkingThenGraded()

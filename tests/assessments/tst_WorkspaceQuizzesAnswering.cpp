@@ -1,11 +1,14 @@
+#include "KeptTextsOnDisk.h"
 #include "QuizModelRig.h"
 #include "TestRegistry.h"
 
 #include "assessments/model/AssessmentFailureMessage.h"
 #include "backend/RailwayClientError.h"
 #include "foundation/TovanError.h"
+#include "foundation/UnsentTextStore.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tovan;
@@ -160,6 +163,30 @@ private Q_SLOTS:
         QVERIFY(!unsent.holds(kAccount));
         again.model->applySession(sessionOf(kQuiz, QUuid::createUuid(), QuizDeliveryMode::quiz));
         QVERIFY(!again.model->drafts().contains(itemID(2)));
+    }
+
+    // A written answer reaches the disk moments after it is typed, the quiz still open, so a kill
+    // then loses none of it; graded, it leaves the disk too.
+    void aTypedAnswerOutlivesAKill()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("unsent"));
+        UnsentTextStore unsent(folder);
+        unsent.forgetAllBut(kAccount);
+        Rig rig;
+        unsent.setClock(rig.clock);
+        rig.keepUnsentIn(unsent);
+        const auto afterAKill = [&] { return test::textsAfterAKill(unsent, kAccount); };
+        rig.loadWith(snapshotOf());
+        rig.model->applySession(sessionOf(kQuiz, kAttempt, QuizDeliveryMode::quiz));
+        rig.model->updateQuizResponse(QStringLiteral("oxygen"));
+        rig.clock.advance(UnsentTextStore::liveTextDelay);
+        QCOMPARE(afterAKill(), QStringList{QStringLiteral("oxygen")});
+
+        rig.repository.answer(kSubmit, gradeOf(QuizResult::correct, QStringLiteral("Yes.")));
+        rig.run(rig.model->checkAnswer(false));
+        rig.clock.advance(UnsentTextStore::liveTextDelay);
+        QCOMPARE(afterAKill(), QStringList());
     }
 
     // "End session" with written answers not graded yet (a check that failed, an answer never sent)

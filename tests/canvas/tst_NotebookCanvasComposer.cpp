@@ -1,5 +1,6 @@
 #include "CanvasModelFixtures.h"
 #include "FakeCanvasRepository.h"
+#include "LongTextLayout.h"
 #include "ManualClock.h"
 #include "TestRegistry.h"
 
@@ -13,7 +14,9 @@
 #include "canvas/view/composer/NotebookCanvasSlashCommands.h"
 #include "canvas/view/composer/CanvasAttachmentPreview.h"
 #include "foundation/Async.h"
+#include "foundation/UnsentTextStore.h"
 #include "ui-kit/FileDialogFolder.h"
+#include "ui-kit/LongTextNotice.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/TovanAnimationClock.h"
 #include "ui-kit/TovanDropdownMenuButton.h"
@@ -35,6 +38,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QAccessible>
+#include <QClipboard>
+#include <QPushButton>
 #include <QTest>
 
 namespace tovan::composerview_test {
@@ -58,18 +63,25 @@ CanvasQuestionAttachment attachment(int n, const QString& mime = QStringLiteral(
                                                      QString::fromLatin1(pngBytes().toBase64()))};
 }
 
-// A real composer over a model fed by the fake repository, in a shown window.
+// A real composer over a model fed by the fake repository, in a shown window; a `kept` draft is
+// given back to the model as a start gives it, before the composer is made.
 struct NotebookCanvasComposerFixture {
     test::FakeCanvasRepository repository;
     test::ManualClock clock;
+    UnsentTextStore unsent; // outlives the model, which hands its draft back when it goes
     NotebookCanvasModel model{test::notebookUuid(), std::nullopt, std::nullopt, repository, [] { return test::fixedNow(); }};
     NotebookCanvasComposerState state{model};
     QWidget window;
     NotebookCanvasComposer* composer = nullptr;
     QTemporaryDir dir;
 
-    explicit NotebookCanvasComposerFixture(QSize size = {1000, 700})
+    explicit NotebookCanvasComposerFixture(QSize size = {1000, 700}, const QString& kept = {})
     {
+        if (!kept.isEmpty()) {
+            const QUuid account = test::uuidN(901);
+            unsent.keep(account, {{{UnsentTextStore::Place::composer, test::notebookUuid()}, kept}});
+            model.keepUnsentTextIn(unsent, account);
+        }
         model.setQuestions({test::makeQuestion(1), test::makeQuestion(2)});
         CanvasSourceSummary source;
         source.id = test::uuidN(400);
@@ -277,6 +289,68 @@ private slots:
         QCOMPARE(f.field()->height(), five);
         // The card stays at the bottom.
         QCOMPARE(f.card()->geometry().bottom() + 1, f.composer->height() - 24);
+    }
+
+    // A draft given back at start is put on screen without laying all of it out: one paragraph
+    // past what lays out in a frame shows its beginning, read-only, with the notice that all of it
+    // is kept; the draft stays whole, is copied whole and sent whole. Many short lines show whole
+    // and stay editable (the field lays out only the lines it shows).
+    void aLongKeptDraftIsShownWithoutLayingItAllOut_data()
+    {
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<bool>("heldBack");
+        using tovan::test::repeatedText;
+        QTest::newRow("600,000 characters on one unbroken line")
+            << repeatedText(QStringLiteral("Zm9vYmFyYmF6cXV4"), 600'000) << true;
+        QTest::newRow("600,000 characters of words on one line")
+            << repeatedText(QStringLiteral("light bends around the lens "), 600'000) << true;
+        QTest::newRow("600,000 characters in short lines")
+            << repeatedText(QStringLiteral("A line of an ordinary answer, with nothing odd about it.\n"), 600'000) << false;
+    }
+
+    void aLongKeptDraftIsShownWithoutLayingItAllOut()
+    {
+        using namespace tovan;
+        using namespace tovan::composerview_test;
+        QFETCH(QString, kept);
+        QFETCH(bool, heldBack);
+        NotebookCanvasComposerFixture f({1000, 700}, kept);
+        f.settle();
+        QVERIFY(f.model.composerText() == kept); // the draft is whole
+        ComposerTextField* field = f.field();
+        QVERIFY2(test::laidOutCharacters(field->document()) <= LongTextNotice::longestParagraphShown,
+                 qPrintable(QStringLiteral("%1 characters laid out").arg(test::laidOutCharacters(field->document()))));
+        LongTextNotice* notice = f.card()->longTextNotice();
+        QCOMPARE(field->holdsBackDraft(), heldBack);
+        QCOMPARE(field->isReadOnly(), heldBack);
+        QCOMPARE(notice->isVisible(), heldBack);
+        if (!heldBack) {
+            QVERIFY(field->toPlainText() == kept);
+            return;
+        }
+        QCOMPARE(field->toPlainText(), kept.left(LongTextNotice::beginningShown));
+        QCOMPARE(notice->message(), QStringLiteral("Only the first 2,000 of 600,000 characters are shown here. All of it is kept."));
+        QApplication::clipboard()->clear();
+        notice->copyButton()->click();
+        QVERIFY(QApplication::clipboard()->text() == kept);
+        // Return sends all of it; the emptied composer is an ordinary field again.
+        f.repository.streams.push_back(test::StreamScript::open());
+        QTest::keyClick(field, Qt::Key_Return);
+        f.settle();
+        QCOMPARE(f.repository.calls.size(), 1);
+        QVERIFY(f.repository.calls.first() == QStringLiteral("ask:") + kept);
+        QCOMPARE(f.model.composerText(), QString());
+        QVERIFY(!field->holdsBackDraft());
+        QVERIFY(!field->isReadOnly());
+        QVERIFY(!notice->isVisible());
+        f.type(QStringLiteral("Why?"));
+        QCOMPARE(f.model.composerText(), QStringLiteral("Why?"));
+        // A long draft coming back later (a refused send puts it back) is held back the same way.
+        f.model.setComposerText(kept);
+        f.settle();
+        QVERIFY(field->holdsBackDraft());
+        QVERIFY(test::laidOutCharacters(field->document()) <= LongTextNotice::longestParagraphShown);
+        QVERIFY(f.model.composerText() == kept);
     }
 
     void focusFollowsRequests()

@@ -1,5 +1,6 @@
 #include "TestRegistry.h"
 
+#include "foundation/FileLock.h"
 #include "platform/desktop/SingleInstance.h"
 
 #include <QDir>
@@ -11,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -24,19 +27,25 @@ namespace singleinstancetest {
 
 // Starts another instance on a thread of its own, as a second process would, while this thread's
 // event loop lets a primary made here answer it.
-SingleInstance::Role startElsewhere(const QString& folder, const QList<QUrl>& urls)
+SingleInstance::Role startElsewhere(const QString& folder, const QString& home, const QList<QUrl>& urls)
 {
     std::atomic<bool> done{false};
     SingleInstance::Role role{};
     std::thread start([&] {
-        SingleInstance other(folder);
+        SingleInstance other(folder, home);
         role = other.start(urls);
         done = true;
     });
-    if (!QTest::qWaitFor([&] { return done.load(); }, test::tryPatience(30000)))
-        QTest::qFail("the other start never ended", __FILE__, __LINE__);
+    const bool ended = QTest::qWaitFor([&] { return done.load(); }, test::tryPatience(30000));
     start.join();
+    if (!ended)
+        qWarning("The other start took longer than its waits allow");
     return role;
+}
+
+SingleInstance::Role startElsewhere(const QString& folder, const QList<QUrl>& urls)
+{
+    return startElsewhere(folder, SingleInstance::defaultHomeFolder(), urls);
 }
 
 } // namespace singleinstancetest
@@ -212,6 +221,81 @@ private Q_SLOTS:
             thread.join();
         QCOMPARE(std::count(roles.cbegin(), roles.cend(), SingleInstance::Role::primary), 1);
         QCOMPARE(std::count(roles.cbegin(), roles.cend(), SingleInstance::Role::forwarded), starts - 1);
+    }
+
+    // Another session on the same home has a runtime folder of its own: the start finds the running
+    // instance through the home's lock and hands over, as a start in the same session does.
+    void aStartFromAnotherSessionOnThisHomeHandsOver_data()
+    {
+        QTest::addColumn<QList<QUrl>>("urls");
+        QTest::newRow("a link") << QList<QUrl>{QUrl(QStringLiteral("tovan://auth-callback?code=abc"))};
+        QTest::newRow("no link") << QList<QUrl>{};
+    }
+    void aStartFromAnotherSessionOnThisHomeHandsOver()
+    {
+        QFETCH(QList<QUrl>, urls);
+        QTemporaryDir dir;
+        const QString home = dir.path() + QStringLiteral("/home");
+        SingleInstance first(dir.path() + QStringLiteral("/run-1"), home);
+        QCOMPARE(first.start({}), SingleInstance::Role::primary);
+        QSignalSpy received(&first, &SingleInstance::urlReceived);
+        QSignalSpy activation(&first, &SingleInstance::activationRequested);
+
+        const SingleInstance::Role role = singleinstancetest::startElsewhere(dir.path() + QStringLiteral("/run-2"), home, urls);
+        QCOMPARE(role, SingleInstance::Role::forwarded);
+        if (urls.isEmpty()) {
+            QTRY_COMPARE(activation.size(), 1);
+        } else {
+            QTRY_COMPARE(received.size(), 1);
+            QCOMPARE(received.at(0).at(0).toUrl(), urls.first());
+        }
+        QVERIFY(!QFileInfo::exists(dir.path() + QStringLiteral("/run-2/tovan-%1.socket").arg(getuid())));
+    }
+
+    // The home is held by an instance this start cannot reach: one on another computer sharing the
+    // home, or one that runs without a socket. This start must not run beside it as a second writer.
+    void aHomeHeldWhereNoHandOverReachesEndsTheStart_data()
+    {
+        QTest::addColumn<QByteArray>("holder");
+        QTest::newRow("another computer") << QByteArray("machine 0123456789abcdef\nhost far-away\nsocket /run/user/1/tovan/x\nend\n");
+        QTest::newRow("no socket") << SingleInstance::rendezvous({});
+        QTest::newRow("a socket nobody answers") << SingleInstance::rendezvous(QStringLiteral("/nonexistent/tovan.socket"));
+    }
+    void aHomeHeldWhereNoHandOverReachesEndsTheStart()
+    {
+        QFETCH(QByteArray, holder);
+        QTemporaryDir dir;
+        const QString home = dir.path() + QStringLiteral("/home");
+        QVERIFY(QDir().mkpath(home));
+        SingleInstance probe(dir.path() + QStringLiteral("/run"), home);
+        files::FileLock held(probe.homeLockPath());
+        QCOMPARE(held.tryLock(), files::FileLock::Outcome::taken);
+        QVERIFY(held.setContent(holder));
+
+        const SingleInstance::Role role = singleinstancetest::startElsewhere(dir.path() + QStringLiteral("/run"), home,
+                                                                             {QUrl(QStringLiteral("tovan://home"))});
+        QCOMPARE(role, SingleInstance::Role::elsewhere);
+        QVERIFY(!QFileInfo::exists(probe.socketPath()));
+    }
+
+    // A home lock left by a run that was killed holds nothing: the next start is the primary and
+    // writes where it listens into it.
+    void aHomeLockLeftByAKilledRunIsTakenOver()
+    {
+        QTemporaryDir dir;
+        const QString home = dir.path() + QStringLiteral("/home");
+        QVERIFY(QDir().mkpath(home));
+        SingleInstance first(dir.path() + QStringLiteral("/run"), home);
+        QFile left(first.homeLockPath());
+        QVERIFY(left.open(QIODevice::WriteOnly));
+        left.write(SingleInstance::rendezvous(QStringLiteral("/gone/tovan.socket")));
+        left.close();
+        QCOMPARE(first.start({}), SingleInstance::Role::primary);
+        QFile lock(first.homeLockPath());
+        QVERIFY(lock.open(QIODevice::ReadOnly));
+        QCOMPARE(lock.readAll(), SingleInstance::rendezvous(first.socketPath()));
+        QCOMPARE(QFileInfo(first.homeLockPath()).permissions(),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
     }
 
     void urlsFromArguments_data()

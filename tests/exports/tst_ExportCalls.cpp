@@ -1,5 +1,6 @@
 #include "ExportFixtures.h"
 #include "ExportTestSupport.h"
+#include "Gzipped.h"
 #include "RepoCallSupport.h"
 #include "TestPDF.h"
 #include "TestRegistry.h"
@@ -67,6 +68,18 @@ QByteArray fixture(const char* name)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A whole file of the format: what a server would send.
+QByteArray wholeFile(StudyGuideExportFormat format = StudyGuideExportFormat::pdf)
+{
+    switch (format) {
+    case StudyGuideExportFormat::pdf: return makePDF({{QStringLiteral("Cells")}});
+    case StudyGuideExportFormat::notion:
+    case StudyGuideExportFormat::googleDocs: return fixture("plain.zip");
+    case StudyGuideExportFormat::markdown: return "# Cells\n";
+    }
+    return {};
+}
+
 // How a reply without a length ends.
 enum class BodyEnd {
     lastChunk,            // chunked, with the empty chunk that ends it
@@ -89,7 +102,38 @@ FakeReply deflatedReply(const QByteArray& body)
     return fileReply(qCompress(body).sliced(4), withHeader(goodExportHeaders(), "Content-Encoding", "deflate"));
 }
 
-// What a download ended with: "parked" (the parked file holding `body`), or the transport error's kind.
+// `body` chunked, its last chunk cut `short` bytes before its end and the connection closed.
+FakeReply cutInsideAChunk(const QByteArray& body, qsizetype cutShort)
+{
+    FakeReply reply = fileReply({});
+    reply.chunkedEncoding = true;
+    reply.closeBeforeLastChunk = true;
+    const qsizetype half = body.size() / 2;
+    reply.chunks.append({body.first(half), 0});
+    const QByteArray rest = body.sliced(half);
+    reply.chunks.append({QByteArray::number(rest.size(), 16) + "\r\n" + rest.chopped(cutShort), 0, true});
+    return reply;
+}
+
+// `body` whole, but sent with a "Content-Length" `short` bytes short of it.
+FakeReply withShortLength(const QByteArray& body, qsizetype cutShort)
+{
+    FakeReply reply = fileReply({}, withHeader(goodExportHeaders(), "Content-Length", QByteArray::number(body.size() - cutShort)));
+    reply.chunks = {{body, 0}};
+    return reply;
+}
+
+// The columns of a download's rows: what the server sends, and how the download ends.
+void addDownloadColumns()
+{
+    QTest::addColumn<QString>("format"); // a study guide's, or "anki"
+    QTest::addColumn<FakeReply>("reply");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("expected"); // as downloadEnding tells it
+}
+
+// What a download ended with: "parked" (the parked file holding `body`), "damaged", or the
+// transport error's kind.
 QString downloadEnding(const Outcome<DownloadedExport>& outcome, const QByteArray& body)
 {
     if (outcome.value)
@@ -97,6 +141,8 @@ QString downloadEnding(const Outcome<DownloadedExport>& outcome, const QByteArra
                                                                             : QStringLiteral("parked, other bytes");
     if (const auto lost = outcome.errorAs<TransportError>())
         return TransportError::kindName(lost->kind());
+    if (outcome.errorAs<DamagedFileError>())
+        return QStringLiteral("damaged");
     return outcome.describe();
 }
 } // namespace
@@ -153,7 +199,7 @@ private Q_SLOTS:
     {
         CallRig rig;
         QVERIFY(rig.start());
-        const QByteArray pdf = "%PDF-1.4 a small study guide";
+        const QByteArray pdf = makePDF({{QStringLiteral("A small study guide")}});
         rig.server.route("POST", guidePath, fileReply(pdf));
         const auto outcome = runTask(downloadStudyGuide(rig.client(), workspaceID, guideRequest()));
         QVERIFY2(outcome.value, qPrintable(outcome.describe()));
@@ -178,6 +224,8 @@ private Q_SLOTS:
         QCOMPARE(r.header("Accept"), QByteArray("application/json"));
         QCOMPARE(r.header("X-Tovan-Request-Contract-Version"), QByteArray("learning-export-v1"));
         QCOMPARE(r.header("X-Tovan-Client-Version"), QByteArray("2.3.4"));
+        // The file as it is stored, so that its length can hold it.
+        QCOMPARE(r.header("Accept-Encoding"), QByteArray("identity"));
         const QJsonObject body = object(r.body);
         QCOMPARE(body.value("format").toString(), QStringLiteral("pdf"));
         QCOMPARE(body.value("notebookIds").toArray(), QJsonArray{"BBBBBBBB-0000-4000-8000-00000000000A"});
@@ -188,7 +236,7 @@ private Q_SLOTS:
     {
         CallRig rig;
         QVERIFY(rig.start());
-        rig.server.route("POST", deckPath, fileReply("deck bytes", withHeader(goodExportHeaders(), "Content-Type", {})));
+        rig.server.route("POST", deckPath, fileReply(fixture("plain.zip"), withHeader(goodExportHeaders(), "Content-Type", {})));
         const auto outcome = runTask(downloadAnkiDeck(rig.client(), workspaceID, AnkiExportRequest{}));
         QVERIFY2(outcome.value, qPrintable(outcome.describe()));
         QCOMPARE(outcome.value->filename, QStringLiteral("tovan.apkg"));
@@ -242,7 +290,7 @@ private Q_SLOTS:
         CallRig rig;
         QVERIFY(rig.start());
         // The body is not JSON: the endpoint header is compared directly, the body never read for it.
-        rig.server.route("POST", guidePath, fileReply("%PDF-1.4", headers));
+        rig.server.route("POST", guidePath, fileReply(wholeFile(), headers));
         const auto outcome = runTask(downloadStudyGuide(rig.client(), workspaceID, guideRequest()));
         QCOMPARE(ending(outcome), expected);
         if (!outcome.value)
@@ -276,7 +324,7 @@ private Q_SLOTS:
         CallRig rig;
         QVERIFY(rig.start());
         rig.server.route("POST", guidePath,
-                         fileReply("bytes", disposition.isNull() ? goodExportHeaders()
+                         fileReply(wholeFile(format), disposition.isNull() ? goodExportHeaders()
                                                                  : withHeader(goodExportHeaders(), "Content-Disposition", disposition)));
         const auto outcome = runTask(downloadStudyGuide(rig.client(), workspaceID, guideRequest(format)));
         QVERIFY2(outcome.value, qPrintable(outcome.describe()));
@@ -294,11 +342,11 @@ private Q_SLOTS:
         for (int i = 0; i < 120; ++i)
             name += QString::fromUtf8("細");
         const QByteArray header = "attachment; filename*=UTF-8''" + QUrl::toPercentEncoding(name + ".pdf");
-        rig.server.route("POST", guidePath, fileReply("bytes", withHeader(goodExportHeaders(), "Content-Disposition", header)));
+        rig.server.route("POST", guidePath, fileReply(wholeFile(), withHeader(goodExportHeaders(), "Content-Disposition", header)));
         const auto outcome = runTask(downloadStudyGuide(rig.client(), workspaceID, guideRequest()));
         QVERIFY2(outcome.value, qPrintable(outcome.describe()));
         QCOMPARE(outcome.value->filename, QStringLiteral("tovan-study-guide.pdf"));
-        QCOMPARE(readAll(outcome.value->temporaryFileURL.toLocalFile()), QByteArray("bytes"));
+        QCOMPARE(readAll(outcome.value->temporaryFileURL.toLocalFile()), wholeFile());
     }
 
     void refreshOnceOn401()
@@ -306,14 +354,15 @@ private Q_SLOTS:
         CallRig rig;
         QVERIFY(rig.start());
         rig.server.enqueue(FakeReply::json(401, "{}"));
-        rig.server.enqueue(fileReply("second"));
+        const QByteArray second = makePDF({{QStringLiteral("The second reply")}});
+        rig.server.enqueue(fileReply(second));
         const auto outcome = runTask(downloadStudyGuide(rig.client(), workspaceID, guideRequest()));
         QVERIFY2(outcome.value, qPrintable(outcome.describe()));
         QCOMPARE(rig.tokens->refreshCalls, 1);
         QCOMPARE(rig.server.requestCount(), 2);
         QCOMPARE(rig.server.requests().at(1).header("Authorization"), QByteArray("Bearer access-token-2"));
         QCOMPARE(rig.server.requests().at(1).body, rig.server.requests().at(0).body);
-        QCOMPARE(readAll(outcome.value->temporaryFileURL.toLocalFile()), QByteArray("second"));
+        QCOMPARE(readAll(outcome.value->temporaryFileURL.toLocalFile()), second);
         QCOMPARE(parkedEntries().size(), 2); // the folder and its file; the first reply left nothing
     }
 
@@ -408,7 +457,7 @@ private Q_SLOTS:
         for (qsizetype at = 0; at < body.size(); at += 3 * 1024 * 1024)
             reply.chunks.append({body.mid(at, 3 * 1024 * 1024), 0});
         rig.server.route("POST", guidePath, reply);
-        const auto outcome = runTask(downloadStudyGuide(rig.client(), workspaceID, guideRequest()));
+        const auto outcome = runTask(downloadStudyGuide(rig.client(), workspaceID, guideRequest(StudyGuideExportFormat::markdown)));
         QVERIFY2(outcome.value, qPrintable(outcome.describe()));
         QVERIFY(readAll(outcome.value->temporaryFileURL.toLocalFile()) == body);
         QCOMPARE(parkedEntries().size(), 2);
@@ -431,10 +480,7 @@ private Q_SLOTS:
     // its connection always is.
     void downloadsWithoutALength_data()
     {
-        QTest::addColumn<QString>("format"); // a study guide's, or "anki"
-        QTest::addColumn<FakeReply>("reply");
-        QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<QString>("expected");
+        addDownloadColumns();
         const QString parked = QStringLiteral("parked");
         const QString lost = QStringLiteral("networkConnectionLost");
         const QByteArray pdf = makePDF({{QStringLiteral("Cells"), QStringLiteral("Tissues")}});
@@ -446,8 +492,18 @@ private Q_SLOTS:
             << "pdf" << unannouncedReply(halfPdf, BodyEnd::closeBeforeLastChunk) << halfPdf << lost;
         QTest::newRow("PDF, ended by the close") << "pdf" << unannouncedReply(pdf, BodyEnd::close) << pdf << parked;
         QTest::newRow("PDF, ended by the close, short") << "pdf" << unannouncedReply(halfPdf, BodyEnd::close) << halfPdf << lost;
-        QTest::newRow("PDF, deflated") << "pdf" << deflatedReply(pdf) << pdf << parked;
-        QTest::newRow("PDF, deflated, short") << "pdf" << deflatedReply(halfPdf) << halfPdf << lost;
+        // Encoded although it was asked for as it is: undone, its check sum proving the transfer.
+        const QString encoded = QStringLiteral("badServerResponse");
+        QTest::newRow("PDF, deflated all the same") << "pdf" << deflatedReply(pdf) << pdf << parked;
+        QTest::newRow("PDF, deflated all the same, short") << "pdf" << deflatedReply(halfPdf) << halfPdf << QStringLiteral("damaged");
+        QTest::newRow("PDF, gzip all the same, chunked")
+            << "pdf" << unannouncedReply(gzipped(pdf), BodyEnd::lastChunk).header("Content-Encoding", "gzip") << pdf << parked;
+        FakeReply brotli = fileReply(pdf);
+        brotli.header("Content-Encoding", "br");
+        QTest::newRow("PDF, in a coding Tovan cannot undo") << "pdf" << brotli << pdf << encoded;
+        FakeReply notGzip = fileReply(pdf);
+        notGzip.header("Content-Encoding", "gzip");
+        QTest::newRow("PDF, named gzip but not") << "pdf" << notGzip << pdf << encoded;
         const QByteArray zip = fixture("plain.zip");
         QVERIFY(!zip.isEmpty());
         const QByteArray zipCut = zip.first(zip.indexOf("PK\x01\x02") + 20);
@@ -467,14 +523,27 @@ private Q_SLOTS:
             << "anki" << unannouncedReply(deck.first(100), BodyEnd::lastChunk) << deck.first(100) << lost;
         QTest::newRow("deck, ended by the close, short")
             << "anki" << unannouncedReply(deck.chopped(1), BodyEnd::close) << deck.chopped(1) << lost;
-        // Markdown has no end of its own: only a length proves it whole.
-        const QByteArray markdown = "# Biology 101\n\nCells are the smallest unit of life.\n";
-        QTest::newRow("Markdown, chunked") << "markdown" << unannouncedReply(markdown, BodyEnd::lastChunk) << markdown << lost;
-        QTest::newRow("Markdown, ended by the close") << "markdown" << unannouncedReply(markdown, BodyEnd::close) << markdown << lost;
-        QTest::newRow("Markdown, deflated") << "markdown" << deflatedReply(markdown) << markdown << lost;
+        // Markdown ends anywhere but inside a character: the transfer's own end (its last chunk,
+        // or the close of a body sent without a length) is taken, which no retry could better.
+        const QByteArray markdown = QByteArray("# Biologie über Zellen\n\nCells are the smallest unit of life.\n").repeated(40);
+        QTest::newRow("Markdown, chunked") << "markdown" << unannouncedReply(markdown, BodyEnd::lastChunk) << markdown << parked;
+        QTest::newRow("Markdown, ended by the close") << "markdown" << unannouncedReply(markdown, BodyEnd::close) << markdown << parked;
+        const QByteArray inACharacter = markdown.first(markdown.indexOf("ü") + 1);
+        QTest::newRow("Markdown, chunked, ended inside a character")
+            << "markdown" << unannouncedReply(inACharacter, BodyEnd::lastChunk) << inACharacter << lost;
+        QTest::newRow("Markdown, deflated all the same") << "markdown" << deflatedReply(markdown) << markdown << parked;
+        QTest::newRow("Markdown, gzip all the same, chunked")
+            << "markdown" << unannouncedReply(gzipped(markdown), BodyEnd::lastChunk).header("Content-Encoding", "gzip")
+            << markdown << parked;
+        // The chunks end cleanly but gzip's do not: its trailer never came.
+        QTest::newRow("Markdown, gzip all the same, chunked, its trailer missing")
+            << "markdown" << unannouncedReply(gzipped(markdown).chopped(8), BodyEnd::lastChunk).header("Content-Encoding", "gzip")
+            << markdown << lost;
+        QTest::newRow("Markdown, gzip all the same, closed before its last chunk")
+            << "markdown"
+            << unannouncedReply(gzipped(markdown).chopped(3), BodyEnd::closeBeforeLastChunk).header("Content-Encoding", "gzip")
+            << markdown << lost;
         QTest::newRow("Markdown, with its length") << "markdown" << fileReply(markdown) << markdown << parked;
-        // A length held is proof enough, whatever the bytes.
-        QTest::newRow("PDF, with its length, no end mark") << "pdf" << fileReply(halfPdf) << halfPdf << parked;
     }
     void downloadsWithoutALength()
     {
@@ -492,6 +561,75 @@ private Q_SLOTS:
         // A file not taken leaves nothing behind: neither the received file nor a folder.
         if (!outcome.value)
             QCOMPARE(parkedEntries(), QStringList{});
+    }
+
+    // A file is taken only when it is whole as its format tells, whatever its headers say: a length
+    // shorter than the file cuts it as surely as a dropped connection does, and a ZIP's end
+    // records can be whole above damaged entries.
+    void filesWholeWhateverTheirHeaders_data()
+    {
+        addDownloadColumns();
+        const QString damaged = QStringLiteral("damaged");
+        const QString lost = QStringLiteral("networkConnectionLost");
+        QList<QStringList> texts;
+        for (int i = 0; i < 40; ++i)
+            texts.append({QStringLiteral("Page %1: ").arg(i) + QString(u'x').repeated(400)});
+        const QByteArray pdf = makePDF(texts);
+        QTest::newRow("PDF, a length short of its trailer")
+            << "pdf" << withShortLength(pdf, pdf.size() / 10) << pdf.chopped(pdf.size() / 10) << damaged;
+        QTest::newRow("PDF, its length") << "pdf" << withShortLength(pdf, 0) << pdf << QStringLiteral("parked");
+        QTest::newRow("PDF, cut inside a chunk") << "pdf" << cutInsideAChunk(pdf, 100) << pdf.chopped(100) << lost;
+        const QByteArray markdown = QByteArray("# Über Zellen\n\nCells are the smallest unit of life.\n").repeated(40);
+        const qsizetype inACharacter = markdown.size() - markdown.lastIndexOf("Ü") - 1;
+        QTest::newRow("Markdown, cut inside a chunk and a character")
+            << "markdown" << cutInsideAChunk(markdown, inACharacter) << markdown.chopped(inACharacter) << lost;
+        QTest::newRow("Markdown, a length short inside a character")
+            << "markdown" << withShortLength(markdown, inACharacter) << markdown.chopped(inACharacter) << damaged;
+        const QByteArray deck = fixture("plain.zip");
+        QByteArray renamed = deck;
+        renamed[30] = 'K'; // the first entry's name in its local header: "Kollection.anki2"
+        QTest::newRow("deck, an entry's local header unlike its directory") << "anki" << fileReply(renamed) << renamed << damaged;
+        QByteArray moved = deck;
+        moved[deck.indexOf("PK\x01\x02") + 42] = 1; // the first entry's local header one byte on
+        QTest::newRow("deck, an entry's local header not where its directory says") << "anki" << fileReply(moved) << moved << damaged;
+        // Stored entries are summed: a deck inside an export, a byte of its notes changed.
+        const QByteArray stored = fixture("nested.zip");
+        QByteArray changed = stored;
+        changed[stored.indexOf("Cells")] = 'c';
+        QTest::newRow("Notion ZIP, a stored entry's byte changed") << "notion" << fileReply(changed) << changed << damaged;
+        QTest::newRow("Notion ZIP, stored entries whole") << "notion" << fileReply(stored) << stored << QStringLiteral("parked");
+    }
+    void filesWholeWhateverTheirHeaders() { downloadsWithoutALength(); }
+
+    // A server that compresses what it is allowed to: asked for the file as it is, it sends the
+    // Markdown guide plain, which its length or its last chunk then holds.
+    // One that compresses whatever it is asked: the gzip is undone by Tovan, its trailer the proof.
+    void compressingServer_data()
+    {
+        QTest::addColumn<bool>("chunked");
+        QTest::addColumn<bool>("always");
+        QTest::newRow("gzip with a length") << false << false;
+        QTest::newRow("gzip, chunked") << true << false;
+        QTest::newRow("gzip whatever is asked, with a length") << false << true;
+        QTest::newRow("gzip whatever is asked, chunked") << true << true;
+    }
+    void compressingServer()
+    {
+        QFETCH(bool, chunked);
+        QFETCH(bool, always);
+        CallRig rig;
+        QVERIFY(rig.start());
+        const QByteArray markdown = QByteArray("# Biology 101\n\nCells are the smallest unit of life.\n").repeated(200);
+        rig.server.route("POST", guidePath, [&](const RecordedRequest& request) {
+            const bool gzip = always || request.header("Accept-Encoding").contains("gzip");
+            const QByteArray body = gzip ? gzipped(markdown) : markdown;
+            FakeReply reply = chunked ? unannouncedReply(body, BodyEnd::lastChunk) : fileReply(body);
+            if (gzip)
+                reply.header("Content-Encoding", "gzip");
+            return reply;
+        });
+        const auto outcome = runTask(downloadStudyGuide(rig.client(), workspaceID, guideRequest(StudyGuideExportFormat::markdown)));
+        QCOMPARE(downloadEnding(outcome, markdown), QStringLiteral("parked"));
     }
 
     void cancellationLeavesNothing()
@@ -517,7 +655,7 @@ private Q_SLOTS:
     {
         CallRig rig;
         QVERIFY(rig.start());
-        rig.server.route("POST", guidePath, fileReply("bytes"));
+        rig.server.route("POST", guidePath, fileReply(makePDF({{QStringLiteral("Cells")}})));
         // The parking folder's place is taken by a file: nothing can be received or parked.
         const QString parking = exportParkingFolder();
         QVERIFY(QDir(parking).removeRecursively());
@@ -533,7 +671,7 @@ private Q_SLOTS:
     {
         CallRig rig;
         QVERIFY(rig.start());
-        rig.server.route("POST", deckPath, fileReply("deck"));
+        rig.server.route("POST", deckPath, fileReply(fixture("plain.zip")));
         const auto first = runTask(downloadAnkiDeck(rig.client(), workspaceID, AnkiExportRequest{}));
         const auto second = runTask(downloadAnkiDeck(rig.client(), workspaceID, AnkiExportRequest{}));
         QVERIFY(first.value && second.value);

@@ -592,8 +592,9 @@ private Q_SLOTS:
         QVERIFY(!f.card(id));
     }
 
-    // What the learner is told when an export came without its length: saved only when it is
-    // proven whole, otherwise the connection's loss, and nothing written.
+    // What the learner is told when an export came without its length: saved when it is whole as
+    // its format tells (Markdown by its last chunk, unless that ends inside a character),
+    // otherwise the connection's loss, and nothing written.
     void exportsWithoutALength_data()
     {
         QTest::addColumn<QString>("format");
@@ -603,7 +604,9 @@ private Q_SLOTS:
         const QByteArray pdf = test::makePDF({{QStringLiteral("Cells")}});
         QTest::newRow("whole PDF") << "pdf" << pdf << QStringLiteral("Saved to guide-5.pdf.");
         QTest::newRow("PDF ended short") << "pdf" << pdf.first(pdf.size() - 40) << lost;
-        QTest::newRow("Markdown") << "markdown" << QByteArray("# Cells\n\nThe smallest unit of life.\n") << lost;
+        QTest::newRow("Markdown") << "markdown" << QByteArray("# Cells\n\nThe smallest unit of life.\n")
+                                  << QStringLiteral("Saved to guide-5.md.");
+        QTest::newRow("Markdown ended inside a character") << "markdown" << QByteArray("# Zellen \xc3") << lost;
     }
     void exportsWithoutALength()
     {

@@ -133,11 +133,87 @@ private Q_SLOTS:
         QCOMPARE(onDisk(FileEndMark::pdf, file), whole);
     }
 
+    // End records can be whole above damaged entries: each entry the directory lists must agree
+    // with its local header, and a stored one's bytes with its CRC.
+    void zipEntries_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("whole");
+        const QByteArray plain = fixture("plain.zip");
+        const qsizetype directory = directoryStart(plain);
+        QTest::newRow("whole") << plain << true;
+        for (const char* name : {"commented.zip", "zip64.zip", "streamed.zip", "nested.zip"})
+            QTest::newRow(name) << fixture(name) << true;
+        QTest::newRow("a gap before the directory") << withGapBeforeDirectory(plain, 64) << true;
+        QByteArray renamed = plain;
+        renamed[30] = 'K';
+        QTest::newRow("a local name unlike the directory's") << renamed << false;
+        QByteArray method = plain;
+        method[8] = 0;
+        QTest::newRow("a local method unlike the directory's") << method << false;
+        QByteArray crc = plain;
+        crc[14] = char(crc[14] ^ 0x01);
+        QTest::newRow("a local CRC unlike the directory's") << crc << false;
+        QByteArray moved = plain;
+        moved[directory + 42] = 1;
+        QTest::newRow("a local header not where the directory says") << moved << false;
+        QByteArray overwritten = plain;
+        overwritten.replace(0, 4, "XXXX");
+        QTest::newRow("a local header overwritten") << overwritten << false;
+        QByteArray oversized = plain;
+        oversized[directory + 21] = char(0x7F); // the first entry's compressed size runs into the directory
+        QTest::newRow("an entry's data running into the directory") << oversized << false;
+        QByteArray counted = plain;
+        counted[plain.lastIndexOf("PK\x05\x06") + 10] = 3;
+        counted[plain.lastIndexOf("PK\x05\x06") + 8] = 3;
+        QTest::newRow("more entries counted than listed") << counted << false;
+        const QByteArray nested = fixture("nested.zip");
+        QByteArray changed = nested;
+        changed[nested.indexOf("Cells")] = 'c';
+        QTest::newRow("a stored entry's byte changed") << changed << false;
+        QByteArray streamed = fixture("streamed.zip");
+        streamed[30] = 'D';
+        QTest::newRow("streamed, a local name unlike the directory's") << streamed << false;
+    }
+    void zipEntries()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, whole);
+        QCOMPARE(onDisk(FileEndMark::zip, file), whole);
+        QCOMPARE(bytesAreWhole(FileEndMark::zip, file), whole);
+    }
+
+    // Text ends anywhere but inside a character.
+    void utf8TextEnds_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("whole");
+        const QByteArray text = "Zellen \xc3\xbc \xe2\x82\xac \xf0\x9f\x93\x9a";
+        QTest::newRow("ends after a four-byte character") << text << true;
+        QTest::newRow("cut in a four-byte character") << text.chopped(1) << false;
+        QTest::newRow("cut after its lead byte") << text.chopped(3) << false;
+        QTest::newRow("ends after a three-byte character") << text.first(text.indexOf("\xe2") + 3) << true;
+        QTest::newRow("cut in a three-byte character") << text.first(text.indexOf("\xe2") + 2) << false;
+        QTest::newRow("ends after a two-byte character") << text.first(text.indexOf("\xc3") + 2) << true;
+        QTest::newRow("cut in a two-byte character") << text.first(text.indexOf("\xc3") + 1) << false;
+        QTest::newRow("plain ASCII") << QByteArray("# Cells\n") << true;
+        QTest::newRow("a stray continuation byte") << QByteArray("Cells\x80") << false;
+        QTest::newRow("five continuation bytes") << QByteArray("\xf0\x80\x80\x80\x80\x80") << false;
+        QTest::newRow("nothing") << QByteArray() << true;
+    }
+    void utf8TextEnds()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, whole);
+        QCOMPARE(fileEndsWhole(FileEndMark::utf8Text, file, file.size()), whole);
+        QCOMPARE(onDisk(FileEndMark::utf8Text, file), whole);
+    }
+
     void unreadableFileIsNotWhole()
     {
         QTemporaryDir dir;
-        QVERIFY(!fileAtPathEndsWhole(FileEndMark::pdf, dir.filePath(QStringLiteral("missing.pdf"))));
-        QVERIFY(!fileAtPathEndsWhole(FileEndMark::zip, dir.path()));
+        QVERIFY(!fileAtPathIsWhole(FileEndMark::pdf, dir.filePath(QStringLiteral("missing.pdf"))));
+        QVERIFY(!fileAtPathIsWhole(FileEndMark::zip, dir.path()));
     }
 
 private:
@@ -150,7 +226,7 @@ private:
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             return !fileEndsWhole(mark, bytes, bytes.size()); // fails the comparison
         file.close();
-        return fileAtPathEndsWhole(mark, path);
+        return fileAtPathIsWhole(mark, path);
     }
 };
 

@@ -3,6 +3,7 @@
 
 #include "foundation/BackgroundWriter.h"
 #include "foundation/DurableFile.h"
+#include "foundation/FileLock.h"
 #include "foundation/PrivateFiles.h"
 #include "foundation/TextFolding.h"
 #include "foundation/UserDefaults.h"
@@ -47,6 +48,19 @@ tovan::files::DurableFileCalls countingCalls()
             },
             [](const char* from, const char* to) {
                 ++replaces;
+                return ::rename(from, to);
+            },
+            ::unlink, ::ftruncate};
+}
+// The other copy whose write runs inside this copy's, between its reading and its rename.
+UserDefaults* interleavedCopy = nullptr;
+bool interleavedWritten = false;
+tovan::files::DurableFileCalls interleavingCalls()
+{
+    return {::write, ::fsync,
+            [](const char* from, const char* to) {
+                if (UserDefaults* other = std::exchange(interleavedCopy, nullptr))
+                    interleavedWritten = other->sync();
                 return ::rename(from, to);
             },
             ::unlink, ::ftruncate};
@@ -252,6 +266,90 @@ private Q_SLOTS:
         const UserDefaults reread(path);
         QCOMPARE(reread.keys(), QStringList{QStringLiteral("b")});
         QCOMPARE(reread.string(QStringLiteral("b")), QStringLiteral("two"));
+    }
+
+    // Two copies of Tovan on one home write one settings file. Were the other's write to land
+    // between this copy's reading of the file and its rename, this copy would put the file back
+    // without the other's key, although the other was told its write landed. A write holds the
+    // file's lock from its reading to its rename: the other's waits, fails and is told so, and its
+    // change lands with its next write.
+    void userDefaultsOfTwoCopiesLoseNoWrittenKey()
+    {
+        using namespace files_test;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("d.ini"));
+        UserDefaults first(path);
+        UserDefaults second(path);
+        int secondFailures = 0;
+        second.setWriteFailureHandler([&] { ++secondFailures; });
+        first.setValue(QStringLiteral("first"), 1);
+        second.setValue(QStringLiteral("second"), 2);
+        interleavedCopy = &second;
+        interleavedWritten = false;
+        {
+            const files::DurableFileCallsOverride seam(interleavingCalls());
+            QVERIFY(first.sync());
+        }
+        QVERIFY(!interleavedCopy); // the other copy's write ran inside this one's
+        {
+            const UserDefaults reread(path);
+            QCOMPARE(reread.value(QStringLiteral("first")).toInt(), 1);
+            if (interleavedWritten) // told it landed: then it is there
+                QCOMPARE(reread.value(QStringLiteral("second")).toInt(), 2);
+        }
+        QVERIFY(!interleavedWritten);
+        QCOMPARE(secondFailures, 1);
+        QCOMPARE(second.value(QStringLiteral("second")).toInt(), 2); // kept for its next write
+
+        QVERIFY(second.sync());
+        const UserDefaults reread(path);
+        QCOMPARE(reread.value(QStringLiteral("first")).toInt(), 1);
+        QCOMPARE(reread.value(QStringLiteral("second")).toInt(), 2);
+        QCOMPARE(second.value(QStringLiteral("first")).toInt(), 1);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("d.ini")});
+    }
+
+    // A copy killed mid-write leaves its temporaries beside the file; the next start removes them
+    // however new, only names this store makes, and only regular files. While another copy is
+    // writing (it holds the file's lock), a new one may be that copy's own and stays.
+    void userDefaultsRemoveTheLeftoversOfAKilledCopy()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("defaults.ini"));
+        const auto make = [&](const QString& name, const QByteArray& bytes) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        };
+        const QStringList leftovers{QStringLiteral("defaults.ini.writing-k3x9q1a"),
+                                    QStringLiteral("defaults.ini.writing-settings-3w5e11264sgsf")};
+        const QStringList kept{QStringLiteral("defaults.ini"), QStringLiteral("defaults.ini.writing-Notes"),
+                               QStringLiteral("defaults.ini.writing-k3x9q1.txt"), QStringLiteral("other.ini.writing-k3x9q1"),
+                               QStringLiteral("defaults.ini.backup"), QStringLiteral("learner.txt")};
+        make(QStringLiteral("defaults.ini"), "[General]\nkept=1\n");
+        for (const QString& name : leftovers)
+            make(name, "[General]\nhalf");
+        for (const QString& name : kept.mid(1))
+            make(name, "the learner's own");
+        const QString link = dir.filePath(QStringLiteral("defaults.ini.writing-zz9"));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("learner.txt")), link));
+        {
+            files::FileLock writing(path + QStringLiteral(".writer-lock"));
+            QCOMPARE(writing.tryLock(), files::FileLock::Outcome::taken);
+            const UserDefaults during(path);
+            for (const QString& name : leftovers)
+                QVERIFY2(QFileInfo::exists(dir.filePath(name)), qPrintable(name));
+        }
+        const UserDefaults next(path);
+        QCOMPARE(next.value(QStringLiteral("kept")).toInt(), 1);
+        for (const QString& name : leftovers)
+            QVERIFY2(!QFileInfo::exists(dir.filePath(name)), qPrintable(name));
+        for (const QString& name : kept)
+            QVERIFY2(QFileInfo::exists(dir.filePath(name)), qPrintable(name));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QFile learners(dir.filePath(QStringLiteral("learner.txt")));
+        QVERIFY(learners.open(QIODevice::ReadOnly));
+        QCOMPARE(learners.readAll(), QByteArray("the learner's own"));
     }
 
     // Changes made while a write runs go out together in the next one; written() tells when a

@@ -1,18 +1,26 @@
 #include "FailingDisk.h"
+#include "KeptTextsOnDisk.h"
+#include "ManualClock.h"
 #include "TestRegistry.h"
 
+#include "foundation/PrivateFiles.h"
 #include "foundation/UnsentTextFiles.h"
 #include "foundation/UnsentTextStore.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QObject>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -112,17 +120,25 @@ void spin()
 struct Folder {
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("unsent"));
-    std::unique_ptr<UnsentTextStore> store = std::make_unique<UnsentTextStore>(path);
+    test::ManualClock clock; // of the live texts' writes
+    std::unique_ptr<UnsentTextStore> store = started();
 
+    std::unique_ptr<UnsentTextStore> started()
+    {
+        auto made = std::make_unique<UnsentTextStore>(path);
+        made->setClock(clock);
+        return made;
+    }
     QString fileOf(const QUuid& account) const { return store->filePath(account); }
     // Tovan quits and starts again: the next store reads what the last one left.
     void restart()
     {
         store.reset();
-        store = std::make_unique<UnsentTextStore>(path);
+        store = started();
         if (listening)
             listen();
     }
+    QStringList afterAKill(const QUuid& account) { return test::textsAfterAKill(*store, account); }
     // The writes asked for so far, landed.
     void settle()
     {
@@ -150,7 +166,38 @@ struct Renames {
         ++count;
         return ::rename(a, b);
     }
-    static constexpr files::DurableFileCalls calls{::write, ::fsync, rename, ::unlink, ::ftruncate};
+    static int renameat(int fromFolder, const char* a, int toFolder, const char* b)
+    {
+        ++count;
+        return ::renameat(fromFolder, a, toFolder, b);
+    }
+    static constexpr files::DurableFileCalls calls{::write, ::fsync, rename, ::unlink, ::ftruncate, renameat};
+};
+
+// Every file of a folder with its bytes, links not followed.
+QMap<QString, QByteArray> filesIn(const QString& folder)
+{
+    QMap<QString, QByteArray> found;
+    for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        found.insert(name, kindAt(folder + QLatin1Char('/') + name) == QLatin1String("file") ? contents(folder + QLatin1Char('/') + name)
+                                                                                           : kindAt(folder + QLatin1Char('/') + name).toUtf8());
+    return found;
+}
+
+// The store's folder and a link to the learner's folder, which trade places at once (never is the
+// store's name missing between them).
+struct SwappableFolder {
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("unsent"));
+    QString link = dir.filePath(QStringLiteral("to-documents"));
+    LearnersFolder learner{dir.filePath(QStringLiteral("Documents"))};
+    bool swap() const
+    {
+        return ::renameat2(AT_FDCWD, QFile::encodeName(path).constData(), AT_FDCWD, QFile::encodeName(link).constData(),
+                           RENAME_EXCHANGE)
+            == 0;
+    }
+    bool linked() const { return kindAt(path) == QLatin1String("link"); }
 };
 
 // A screen whose live text the test sets.
@@ -217,6 +264,85 @@ private Q_SLOTS:
         f.restart();
         f.store->forgetAllBut(kAda);
         QCOMPARE(f.store->take(kAda, composer()), std::optional(QStringLiteral("typed a moment ago")));
+    }
+
+    // A draft typed on a screen reaches the disk within moments, while the learner stays on the
+    // screen and goes on typing, and stays there until it is cleared or sent: a kill 3 s after the
+    // last keystroke loses nothing.
+    void aTypedDraftOutlivesAKillSecondsLater()
+    {
+        using namespace unsenttextfilestest;
+        using namespace std::chrono_literals;
+        Folder f;
+        f.store->forgetAllBut(kAda);
+        Screen canvas;
+        f.store->watch(canvas.owner.get(), kAda, [&canvas] { return canvas.entries; });
+        const auto type = [&](const QString& text) {
+            canvas.entries = text.isEmpty() ? QList<UnsentTextStore::Entry>{} : QList<UnsentTextStore::Entry>{{composer(), text}};
+            f.store->liveTextChanged(kAda);
+        };
+        type(QStringLiteral("Why"));
+        f.clock.advance(1s);
+        type(QStringLiteral("Why is the sky"));
+        f.clock.advance(1s); // typing on does not hold the write back
+        QCOMPARE(f.afterAKill(kAda), QStringList{QStringLiteral("Why is the sky")});
+        type(QStringLiteral("Why is the sky blue?"));
+        f.clock.advance(3s);
+        QCOMPARE(f.afterAKill(kAda), QStringList{QStringLiteral("Why is the sky blue?")});
+        QCOMPARE(modeOf(f.fileOf(kAda)), 0600);
+
+        type(QString()); // cleared, or sent and taken by the service
+        f.clock.advance(3s);
+        QCOMPARE(f.afterAKill(kAda), QStringList());
+        QVERIFY(!QFile::exists(f.fileOf(kAda)));
+    }
+
+    // A text handed back to its screen at a start stays on disk while the screen holds it: a kill
+    // after that start loses nothing, and neither does one after the learner typed on.
+    void aRestoredDraftOutlivesAKillAfterTheStart()
+    {
+        using namespace unsenttextfilestest;
+        using namespace std::chrono_literals;
+        Folder f;
+        f.store->forgetAllBut(kAda);
+        f.store->keep(kAda, {{composer(), QStringLiteral("typed before the quit")}, {practice(), QStringLiteral("an answer")}});
+        f.settle();
+        f.restart();
+        f.store->forgetAllBut(kAda);
+        // As the composer takes its draft back when the notebook opens.
+        Screen canvas;
+        const std::optional<QString> restored = f.store->take(kAda, composer());
+        QVERIFY(restored);
+        canvas.entries = {{composer(), *restored}};
+        f.store->watch(canvas.owner.get(), kAda, [&canvas] { return canvas.entries; });
+        spin();
+        QCOMPARE(f.afterAKill(kAda), (QStringList{QStringLiteral("an answer"), QStringLiteral("typed before the quit")}));
+
+        canvas.entries = {{composer(), QStringLiteral("typed before the quit, and after")}};
+        f.store->liveTextChanged(kAda);
+        f.clock.advance(3s);
+        QCOMPARE(f.afterAKill(kAda), (QStringList{QStringLiteral("an answer"), QStringLiteral("typed before the quit, and after")}));
+    }
+
+    // A disk that refuses a typed draft is told as soon as its write fails, while the learner is
+    // still on the screen, not only when they leave it or quit.
+    void aRefusedDraftIsToldWhenItsWriteFails()
+    {
+        using namespace unsenttextfilestest;
+        using namespace tovan::test::failingdisk;
+        using namespace std::chrono_literals;
+        Folder f;
+        f.listen();
+        f.store->forgetAllBut(kAda);
+        Screen canvas;
+        f.store->watch(canvas.owner.get(), kAda, [&canvas] { return canvas.entries; });
+        DiskScope disk;
+        Disk::room = 0;
+        canvas.entries = {{composer(), QStringLiteral("typed on a full disk")}};
+        f.store->liveTextChanged(kAda);
+        f.clock.advance(3s);
+        f.store->waitForWrites();
+        QTRY_COMPARE(f.told, 1);
     }
 
     // A file cut short or garbled keeps every line that still decodes.
@@ -565,6 +691,84 @@ private Q_SLOTS:
         QCOMPARE(contents(learners), QByteArray("The learner's own file."));
     }
 
+    // The folder swapped for a link to the learner's folder after the store looked at it and before
+    // it wrote: nothing lands in the learner's folder (neither the account's file nor a temporary of
+    // its write) and nothing named as the store names its files goes from there; a write that did not
+    // reach the folder the store reads at the next start is not counted kept.
+    void aFolderSwappedForALinkMidWriteLeavesTheLearnersFolderAlone_data()
+    {
+        QTest::addColumn<QString>("act");
+        QTest::newRow("texts written") << QStringLiteral("write");
+        QTest::newRow("the last text taken") << QStringLiteral("remove");
+        QTest::newRow("another account's file cleared away") << QStringLiteral("others");
+    }
+    void aFolderSwappedForALinkMidWriteLeavesTheLearnersFolderAlone()
+    {
+        using namespace unsenttextfilestest;
+        QFETCH(QString, act);
+        SwappableFolder f;
+        UnsentTextFiles files(f.path);
+        QVERIFY(files.writeNow(kAda, {{composer(), QStringLiteral("first")}}));
+        QVERIFY(files.writeNow(kGrace, {{composer(), QStringLiteral("grace's")}}));
+        QVERIFY(QFile::link(f.learner.path, f.link));
+        // Named as the store names its files, so that a removal gone astray would take them.
+        writeFile(f.learner.path + QLatin1Char('/') + QFileInfo(files.filePath(kAda)).fileName(), "the learner's own");
+        writeFile(f.learner.path + QLatin1Char('/') + QFileInfo(files.filePath(kGrace)).fileName(), "also the learner's");
+        const QMap<QString, QByteArray> before = filesIn(f.learner.path);
+
+        std::atomic<int> swaps = 0;
+        files.setBeforeActHandler([&] {
+            if (swaps == 0 && f.swap())
+                ++swaps;
+        });
+        bool kept = true;
+        if (act == QLatin1String("others")) {
+            files.removeAllBut(kAda);
+            files.wait();
+        } else {
+            kept = files.writeNow(kAda, act == QLatin1String("write") ? QList<UnsentTextStore::Entry>{{composer(), QStringLiteral("second")}}
+                                                                      : QList<UnsentTextStore::Entry>{});
+        }
+        QCOMPARE(swaps.load(), 1);
+        QVERIFY(f.linked());
+        QCOMPARE(filesIn(f.learner.path), before);
+        QCOMPARE(modeOf(f.learner.path), 0755);
+        if (act == QLatin1String("write"))
+            QVERIFY(!kept);
+    }
+
+    // The same swap raced by a thread of its own, back and forth, while texts are written and taken
+    // a thousand times: the learner's folder is never written to.
+    void aFolderSwappedBackAndForthNeverReachesTheLearnersFolder()
+    {
+        using namespace unsenttextfilestest;
+        SwappableFolder f;
+        UnsentTextFiles files(f.path);
+        QVERIFY(files.writeNow(kAda, {{composer(), QStringLiteral("first")}}));
+        QVERIFY(QFile::link(f.learner.path, f.link));
+        std::atomic<bool> stop = false;
+        std::atomic<int> swaps = 0;
+        std::thread swapper([&] {
+            while (!stop)
+                if (f.swap())
+                    ++swaps;
+        });
+        auto joined = qScopeGuard([&] {
+            stop = true;
+            swapper.join();
+        });
+        for (int attempt = 0; attempt < 1000; ++attempt)
+            files.writeNow(kAda, attempt % 2 ? QList<UnsentTextStore::Entry>{}
+                                             : QList<UnsentTextStore::Entry>{{composer(), QStringLiteral("try %1").arg(attempt)}});
+        joined.dismiss();
+        stop = true;
+        swapper.join();
+        QVERIFY(swaps > 0);
+        if (f.linked())
+            QVERIFY(f.swap());
+        QVERIFY(f.learner.isWhole());
+    }
+
     // A file that is there but cannot be read is not "no texts": it is never written over or
     // removed by later changes, the texts typed meanwhile last in memory and the learner is told,
     // and once it can be read again it gives back what it held.
@@ -668,5 +872,107 @@ private Q_SLOTS:
     }
 };
 
+namespace unsenttextkill {
+// Where the child keeps its texts, and what it does before it waits for its kill: "type" (a draft
+// typed, its write's delay gone by) or "restore" (a start that hands the kept draft back to its
+// screen).
+const char* const kChildFolder = "TOVAN_UNSENT_TEXT_CHILD_FOLDER";
+const char* const kChildDoes = "TOVAN_UNSENT_TEXT_CHILD_DOES";
+const char kTyped[] = "Why does light bend in water?";
+} // namespace unsenttextkill
+
+// The child side of UnsentTextKillTest: a start of Tovan whose learner types a draft, or gets the
+// kept one back in the composer, and stays on the screen; it says "ready" once the writes it asked
+// for landed, and waits for its kill. Runs only as that test's child.
+class UnsentTextKillProbe : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void actThenWaitForTheKill()
+    {
+        using namespace unsenttextfilestest;
+        using namespace unsenttextkill;
+        using namespace std::chrono_literals;
+        const QString folder = qEnvironmentVariable(kChildFolder);
+        if (folder.isEmpty())
+            QSKIP("runs only as the child of the kill test");
+        test::ManualClock clock;
+        UnsentTextStore store(folder);
+        store.setClock(clock);
+        store.forgetAllBut(kAda);
+        Screen canvas;
+        if (qEnvironmentVariable(kChildDoes) == QLatin1String("restore")) {
+            const std::optional<QString> restored = store.take(kAda, composer());
+            QVERIFY(restored);
+            canvas.entries = {{composer(), *restored}};
+            store.watch(canvas.owner.get(), kAda, [&canvas] { return canvas.entries; });
+            spin();
+        } else {
+            store.watch(canvas.owner.get(), kAda, [&canvas] { return canvas.entries; });
+            canvas.entries = {{composer(), QString::fromUtf8(kTyped)}};
+            store.liveTextChanged(kAda);
+            clock.advance(3s);
+        }
+        store.waitForWrites();
+        std::printf("ready\n");
+        std::fflush(stdout);
+        for (;;)
+            ::pause();
+    }
+};
+
+// Tovan killed with a draft in the composer: typed 3 s before, or handed back to the composer at
+// the start before — the next start gives it back.
+class UnsentTextKillTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void aDraftComesBackAfterAKill_data()
+    {
+        QTest::addColumn<QString>("does");
+        QTest::newRow("typed, killed 3 s later") << QStringLiteral("type");
+        QTest::newRow("restored at a start, killed after it") << QStringLiteral("restore");
+    }
+    void aDraftComesBackAfterAKill()
+    {
+        using namespace unsenttextfilestest;
+        using namespace unsenttextkill;
+        QFETCH(QString, does);
+        QTemporaryDir root;
+        const QString folder = root.filePath(QStringLiteral("unsent"));
+        if (does == QLatin1String("restore")) {
+            UnsentTextStore before(folder);
+            before.forgetAllBut(kAda);
+            before.keep(kAda, {{composer(), QString::fromUtf8(kTyped)}});
+            before.finishPendingWork();
+        }
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kChildFolder), folder);
+        environment.insert(QString::fromLatin1(kChildDoes), does);
+        // A killed child cannot remove its own temporary folders: they go with ours.
+        QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("child-tmp"))));
+        environment.insert(QStringLiteral("TMPDIR"), root.filePath(QStringLiteral("child-tmp")));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("UnsentTextKillProbe"), QStringLiteral("actThenWaitForTheKill")});
+        QVERIFY(child.waitForStarted());
+        QByteArray out;
+        const QDeadlineTimer patience(test::tryPatienceMs);
+        while (!out.contains("ready\n") && child.state() == QProcess::Running && !patience.hasExpired()) {
+            child.waitForReadyRead(100);
+            out += child.readAllStandardOutput();
+        }
+        QVERIFY2(out.contains("ready\n"), out.constData());
+        ::kill(pid_t(child.processId()), SIGKILL);
+        QVERIFY(child.waitForFinished(test::tryPatienceMs));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+        UnsentTextStore next(folder);
+        next.forgetAllBut(kAda);
+        QCOMPARE(next.take(kAda, composer()), std::optional(QString::fromUtf8(kTyped)));
+    }
+};
+
 TOVAN_TEST(UnsentTextFilesTest)
+TOVAN_TEST(UnsentTextKillProbe)
+TOVAN_TEST(UnsentTextKillTest)
 #include "tst_UnsentTextFiles.moc"

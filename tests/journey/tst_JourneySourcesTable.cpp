@@ -279,9 +279,11 @@ private Q_SLOTS:
                                      && added(SourceKind::youtube)->processing.stage == SourceProcessingStage::ready,
                                  journeyPatience);
         QCOMPARE(view->countLabel()->text(), countLine(kSeededSources + 2));
-        // The two by their addresses, as the table shows them.
-        QTest::keyClicks(view->searchField(), QStringLiteral(".com/"));
-        QTRY_COMPARE(view->table()->rows().size(), 2);
+        // The page by its address, the video by the name its id gives it, as the table shows them.
+        QCOMPARE(added(SourceKind::website)->title, QStringLiteral("example.com/cell-respiration"));
+        QCOMPARE(added(SourceKind::youtube)->title, QStringLiteral("YouTube video dQw4w9WgXcQ"));
+        QTest::keyClicks(view->searchField(), QStringLiteral("dQw4w9WgXcQ"));
+        QTRY_COMPARE(view->table()->rows().size(), 1);
         QVERIFY(j.routeSettled());
         j.shot(QStringLiteral("links-added"));
     }

@@ -1,6 +1,8 @@
 #include "JourneyRig.h"
 
 #include "StandinReview.h"
+#include "app/RootView.h"
+#include "app/TovanOfflineBanner.h"
 #include "app/TovanRouteNotice.h"
 #include "app/routing/TovanRouteCoordinator.h"
 #include "home/view/AppearanceToggle.h"
@@ -84,6 +86,16 @@ WorkspaceExperienceView* openSeededWorkspace(Journey& j)
         }
     return nullptr;
 }
+// The names of the shown controls of `screen` that lie under `band` (in `window`'s points).
+QStringList controlsUnder(const QWidget* screen, const QRect& band, const QWidget* window)
+{
+    QStringList covered;
+    for (QAbstractButton* control : screen->findChildren<QAbstractButton*>())
+        if (control->isVisible() && QRect(control->mapTo(window, QPoint()), control->size()).intersects(band))
+            covered << control->accessibleName();
+    return covered;
+}
+
 } // namespace journeyworkspace
 
 class JourneyWorkspaceTest : public QObject {
@@ -340,10 +352,7 @@ private Q_SLOTS:
             j.app->window()->resize(size);
             Journey::settleLayout();
             const QRect band(notice->mapTo(j.app->window(), QPoint()), notice->size());
-            QStringList covered;
-            for (QAbstractButton* control : screen->findChildren<QAbstractButton*>())
-                if (control->isVisible() && QRect(control->mapTo(j.app->window(), QPoint()), control->size()).intersects(band))
-                    covered << control->accessibleName();
+            const QStringList covered = controlsUnder(screen, band, j.app->window());
             QVERIFY2(covered.isEmpty(), qPrintable(QStringLiteral("under the notice: ") + covered.join(QStringLiteral(", "))));
             QVERIFY(QRect(QPoint(), j.app->window()->size()).contains(band));
             j.shot(QStringLiteral("settings-notice-%1x%2").arg(size.width()).arg(size.height()));
@@ -352,6 +361,76 @@ private Q_SLOTS:
         QTRY_VERIFY(!j.workspaces()->routeNotice());
         // Gone, the screen takes the band back.
         QTRY_COMPARE(screen->mapTo(j.app->window(), QPoint()).y(), j.workspaces()->mapTo(j.app->window(), QPoint()).y());
+    }
+
+    // Offline, the banner takes a band of its own over the workspace: the header and the section
+    // tabs under it stay whole and its text reads at 4.5:1, at every window size, light and dark.
+    void theOfflineBannerCoversNothing_data()
+    {
+        QTest::addColumn<ColorScheme>("scheme");
+        QTest::newRow("light") << ColorScheme::light;
+        QTest::newRow("dark") << ColorScheme::dark;
+    }
+    void theOfflineBannerCoversNothing()
+    {
+        using namespace journeyworkspace;
+        QFETCH(ColorScheme, scheme);
+        Journey j{kArea};
+        // The network paths (the window's and the review tab's), which the test turns off.
+        struct Path : NetworkPathMonitor {
+            std::shared_ptr<QList<Handler>> told;
+            void start(Handler handler) override
+            {
+                told->append(handler);
+                handler(NetworkPathStatus::satisfied);
+            }
+            void cancel() override {}
+        };
+        auto told = std::make_shared<QList<NetworkPathMonitor::Handler>>();
+        const auto pathIs = [told](NetworkPathStatus status) {
+            for (const NetworkPathMonitor::Handler& handler : QList(*told))
+                handler(status);
+        };
+        j.adjustSeams = [told](AppEnvironment::Seams& seams) {
+            seams.networkPathMonitor = [told] {
+                auto path = std::make_unique<Path>();
+                path->told = told;
+                return path;
+            };
+        };
+        QVERIFY(journeySignedIn(j, QStringLiteral("offline-banner-") + QString::fromLatin1(QTest::currentDataTag())));
+        const ColorScheme before = TovanPalette::currentScheme();
+        const auto restore = qScopeGuard([before] { TovanPalette::apply(before); });
+        TovanPalette::apply(scheme);
+        WorkspaceExperienceView* screen = openSeededWorkspace(j);
+        QVERIFY(screen);
+        QVERIFY(!told->isEmpty());
+        const int topOnline = j.workspaces()->mapTo(j.app->window(), QPoint()).y();
+        pathIs(NetworkPathStatus::unsatisfied);
+        TovanOfflineBanner* banner = nullptr;
+        QTRY_VERIFY((banner = j.app->window()->findChild<TovanOfflineBanner*>()) && banner->isVisible());
+        settle(j);
+        for (const QSize& size : {QSize(980, 680), QSize(800, 600), QSize(1600, 1000)}) {
+            j.app->window()->resize(size);
+            Journey::settleLayout();
+            const QRect band(banner->mapTo(j.app->window(), QPoint()), banner->size());
+            const QStringList covered = controlsUnder(screen, band, j.app->window());
+            QVERIFY2(covered.isEmpty(), qPrintable(QStringLiteral("under the banner: ") + covered.join(QStringLiteral(", "))));
+            QVERIFY(screen->mapTo(j.app->window(), QPoint()).y() > band.bottom());
+            QVERIFY(QRect(QPoint(), j.app->window()->size()).contains(band));
+            const QImage drawn = j.app->window()->grab().toImage();
+            const QColor ground = drawn.pixelColor(band.left() + 12, band.center().y());
+            const QColor ink = banner->label()->palette().color(QPalette::WindowText);
+            QVERIFY2(TovanPalette::contrastRatio(ink, ground) >= 4.5, qPrintable(ink.name() + u' ' + ground.name()));
+            j.shot(QStringLiteral("offline-banner-%1-%2x%3")
+                       .arg(QString::fromLatin1(QTest::currentDataTag()))
+                       .arg(size.width())
+                       .arg(size.height()));
+        }
+        pathIs(NetworkPathStatus::satisfied);
+        QTRY_VERIFY(!banner->isVisible());
+        // Gone, the screens take the band back.
+        QTRY_COMPARE(j.workspaces()->mapTo(j.app->window(), QPoint()).y(), topOnline);
     }
 
     void theWorkspaceInTheDarkScheme()

@@ -102,6 +102,47 @@ private Q_SLOTS:
         QCOMPARE(rig.principleCalls(), 2);
     }
 
+    // A notebook with answered questions and no map yet is not told to start asking questions: the
+    // map of what it has answered is built (once), as "Try again" would build it. A notebook with
+    // no answer yet keeps the empty card and asks the backend for nothing more.
+    void answeredQuestionsWithoutAMapGetOneBuilt_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("builds");
+        QTest::newRow("an answered question") << int(CanvasAnswerStatus::ready) << true;
+        QTest::newRow("only a question still waiting") << int(CanvasAnswerStatus::pending) << false;
+    }
+    void answeredQuestionsWithoutAMapGetOneBuilt()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, builds);
+        MindMapScreenRig rig;
+        CanvasQuestion q;
+        q.id = pid(500);
+        q.canvasId = rig.notebookID;
+        q.questionText = QStringLiteral("What does the mitochondrion do?");
+        q.answerStatus = CanvasAnswerStatus(status);
+        NotebookCanvasSnapshot snapshot;
+        snapshot.notebook.id = rig.notebookID;
+        snapshot.notebook.title = QStringLiteral("Energy in the Cell");
+        snapshot.questions = {q};
+        rig.notebook->applySnapshot(snapshot);
+        rig.repository.principles.push(reply({}));
+        rig.repository.principles.push(reply(threeBranches));
+        FirstPrinciplesMindMapScreen& screen = rig.show();
+        rig.settle();
+        const QStringList asked = rig.repository.calls.filter(QStringLiteral("principles:"));
+        if (!builds) {
+            QCOMPARE(asked, QStringList{QStringLiteral("principles:0")});
+            QCOMPARE(screen.stateCard()->content().state, MindMapStateCardContent::State::empty);
+            return;
+        }
+        QCOMPARE(asked, (QStringList{QStringLiteral("principles:0"), QStringLiteral("principles:1")}));
+        QCOMPARE(screen.model().topics().size(), threeBranches.size());
+        QVERIFY(!screen.stateCard()->isVisible());
+        QVERIFY(screen.fittedInitialViewport());
+    }
+
     void aStoredViewportIsRestoredAndNeverRefitted()
     {
         MindMapScreenRig rig;

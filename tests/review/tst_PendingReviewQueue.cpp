@@ -11,8 +11,11 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 using namespace tovan;
 using namespace tovan::test::pendingevents;
@@ -58,7 +61,13 @@ struct QueueRig {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
-    QStringList filesIn(const QString& folder) const { return QDir(folder).entryList(QDir::Files); }
+    // The stored files, without the lock a live queue holds beside each account's list.
+    QStringList filesIn(const QString& folder) const
+    {
+        QStringList names = QDir(folder).entryList(QDir::Files);
+        names.removeIf([](const QString& name) { return name.endsWith(QLatin1String(".json.lock")); });
+        return names;
+    }
 };
 
 // Whether every public operation of the account throws.
@@ -207,6 +216,73 @@ private Q_SLOTS:
         QCOMPARE(idsOf(queue.pendingEvents(account(1))), QList<QUuid>{eventID(1)});
         QCOMPARE(idsOf(queue.pendingEvents(account(2))), QList<QUuid>{eventID(2)});
         QCOMPARE(rig.filesIn(rig.location().directory).size(), 2);
+    }
+
+    // ---- two copies of Tovan on one home ----
+
+    // A second queue of the account (another copy of Tovan on this home) read the list before the
+    // first stored more: a change made over that reading would drop what the first was told was
+    // stored. The second refuses its changes (holding its rating in memory) until the first is gone,
+    // then reads the files again before it stores.
+    void aSecondQueueOfAnAccountLosesNoStoredRating()
+    {
+        QueueRig rig;
+        auto first = std::make_unique<PendingReviewQueue>(rig.location());
+        PendingReviewQueue second = rig.fresh();
+        QSet<QUuid> told; // the ratings whose enqueue returned: stored, as far as the caller knows
+        const auto store = [&](PendingReviewQueue& queue, int n) {
+            try {
+                queue.enqueue(pendingEvent(n));
+            } catch (const FileSystemError&) {
+                return false;
+            }
+            told.insert(eventID(n));
+            return true;
+        };
+        const auto onDisk = [&] {
+            const QList<QUuid> ids = idsOf(rig.fresh().pendingEvents(account(1)));
+            return QSet<QUuid>(ids.cbegin(), ids.cend());
+        };
+        QVERIFY(store(*first, 1));
+        QCOMPARE(idsOf(second.pendingEvents(account(1))), QList<QUuid>{eventID(1)});
+        QVERIFY(store(*first, 2));
+        const bool secondStored = store(second, 3);
+        QVERIFY(store(*first, 4));
+        QVERIFY2(onDisk().contains(told), "a rating told stored is not on disk");
+
+        // The second refused, holds its rating for this run, and changes nothing of the first's.
+        QVERIFY(!secondStored);
+        QCOMPARE(idsOf(second.heldEvents(account(1))), QList<QUuid>{eventID(3)});
+        QVERIFY_THROWS_EXCEPTION(FileSystemError, second.removeEvent(eventID(1), account(1)));
+        QVERIFY_THROWS_EXCEPTION(FileSystemError, second.saveEvents({}, account(1)));
+        first->removeEvent(eventID(2), account(1));
+        told.remove(eventID(2));
+        QCOMPARE(onDisk(), told);
+
+        // Once the first is gone the second reads the files again before it stores.
+        first.reset();
+        QVERIFY(store(second, 5));
+        QCOMPARE(idsOf(second.pendingEvents(account(1))), (QList<QUuid>{eventID(1), eventID(4), eventID(5)}));
+        QCOMPARE(onDisk(), told);
+        // Another account of the second queue was never the first's.
+        QCOMPARE(second.enqueue(pendingEvent(6, 2)), pendingEvent(6, 2));
+    }
+
+    // The account's lock is a file of the queue's own: a link in its place is never followed, and
+    // the queue then stores nothing rather than write without it.
+    void aLinkInPlaceOfTheLockIsNotFollowed()
+    {
+        QueueRig rig;
+        const QString learners = rig.root.path() + QStringLiteral("/learner.txt");
+        QueueRig::write(learners, "the learner's own");
+        PendingReviewQueue queue = rig.fresh();
+        QVERIFY(QDir().mkpath(rig.location().directory));
+        QVERIFY(QFile::link(learners, queue.lockFilePath(account(1))));
+        QVERIFY_THROWS_EXCEPTION(FileSystemError, queue.enqueue(pendingEvent(1)));
+        QCOMPARE(idsOf(queue.heldEvents(account(1))), QList<QUuid>{eventID(1)});
+        QCOMPARE(QueueRig::read(learners), QByteArray("the learner's own"));
+        QVERIFY(!QFileInfo::exists(rig.accountFile(1)));
+        QVERIFY(QFileInfo(queue.lockFilePath(account(1))).isSymLink());
     }
 
     // ---- migration from the old shared file ----

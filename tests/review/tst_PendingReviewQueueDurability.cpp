@@ -28,7 +28,13 @@ struct Rig {
     PendingReviewQueue fresh() const { return PendingReviewQueue({folder(), std::nullopt}); }
     QString list() const { return fresh().accountFilePath(account(1)); }
     QString journal() const { return fresh().journalFilePath(account(1)); }
-    QStringList files() const { return QDir(folder()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+    // What the queue keeps, without the lock a live queue holds beside the list.
+    QStringList files() const
+    {
+        QStringList names = QDir(folder()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        names.removeIf([](const QString& name) { return name.endsWith(QLatin1String(".json.lock")); });
+        return names;
+    }
 
     static QByteArray read(const QString& path)
     {
@@ -183,8 +189,9 @@ private Q_SLOTS:
         }
         QVERIFY(queue.pendingEvents(account(1)).isEmpty());
         QVERIFY(QFileInfo::exists(rig.list()));
-        // The next load, where files can go again, reads nothing and clears them away.
-        QVERIFY(rig.fresh().pendingEvents(account(1)).isEmpty());
+        // The next run's load, where files can go again, reads nothing and clears them away.
+        queue = rig.fresh();
+        QVERIFY(queue.pendingEvents(account(1)).isEmpty());
         QCOMPARE(rig.files(), QStringList{});
     }
 
@@ -210,17 +217,18 @@ private Q_SLOTS:
         QList<QUuid> expected = idRange(3, kLargeQueue - 2);
         expected << eventID(kLargeQueue + 1) << eventID(1);
         QCOMPARE(idList(queue.pendingEvents(account(1))), expected);
-        const QList<PendingReviewEvent> reread = rig.fresh().pendingEvents(account(1));
+        queue = rig.fresh(); // the next run
+        const QList<PendingReviewEvent> reread = queue.pendingEvents(account(1));
         QCOMPARE(idList(reread), expected);
         QCOMPARE(reread.last(), again);
         // That first load folded the journal into the list.
         QCOMPARE(rig.files(), QStringList{QFileInfo(rig.list()).fileName()});
 
-        PendingReviewQueue busy = rig.fresh();
+        queue = rig.fresh();
         int n = 1000;
         qint64 longest = 0;
         do {
-            busy.enqueue(pendingEvent(n++));
+            queue.enqueue(pendingEvent(n++));
             longest = std::max(longest, QFileInfo(rig.journal()).size());
         } while (QFileInfo::exists(rig.journal()) && n < 3000);
         QVERIFY(!QFileInfo::exists(rig.journal()));

@@ -44,13 +44,15 @@ void say(const char* what, const QUuid& id)
     std::fflush(stdout);
 }
 
-// The files a loaded queue of the learner may leave: its list, nothing else.
+// The files a loaded queue of the learner may leave: its list, and the lock a killed writer held
+// (taken again by the next), nothing else.
 QStringList strayFiles(const QString& folder)
 {
     PendingReviewQueue queue(location(folder));
     const QString list = QFileInfo(queue.accountFilePath(learner())).fileName();
     QStringList stray = QDir(folder).entryList(QDir::Files | QDir::Hidden);
     stray.removeAll(list);
+    stray.removeAll(QFileInfo(queue.lockFilePath(learner())).fileName());
     return stray;
 }
 

@@ -100,9 +100,22 @@ FakeReply fileReply(const QByteArray& body, BodyEnd end, const QByteArray& type 
                                                                                     : End::close);
 }
 
+// The request for the file itself, among the backend's.
+test::RecordedRequest fileRequest(const test::FakeHttpServer& server)
+{
+    for (const test::RecordedRequest& request : server.requests())
+        if (request.path == "/deck.pptx")
+            return request;
+    return {};
+}
+
 const QString outlineBecause = QStringLiteral("Showing the outline because the slide preview could not be loaded: ");
 const QString connectionLost =
     QStringLiteral("Connection lost. The connection dropped before this source finished loading. Try again.");
+const QString damagedFile =
+    QStringLiteral("Damaged file. The file of this source arrived incomplete or damaged, so Tovan didn’t keep it.");
+const QString encodedAllTheSame =
+    QStringLiteral("Couldn’t load this source. Tovan couldn’t complete this request. Try again.");
 
 } // namespace readerpreviewstest
 
@@ -241,12 +254,12 @@ private Q_SLOTS:
         QVERIFY(rig.start());
         QVERIFY(QDir().mkpath(rig.cache.previewDirectory()));
         files::writeAtomically(rig.destination(), QByteArray());
-        rig.server.route("GET", "/deck.pptx", FakeReply::text(200, "PK-deck-bytes", "application/octet-stream"));
+        rig.server.route("GET", "/deck.pptx", FakeReply::text(200, wholeDeck(), "application/octet-stream"));
         QVERIFY(runTask(rig.model->load()).done);
         QCOMPARE(rig.downloads(), 1);
         QFile file(rig.destination());
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("PK-deck-bytes"));
+        QCOMPARE(file.readAll(), wholeDeck());
     }
 
     // Without a length to hold it to, a source file is taken only when it ends as its format ends:
@@ -275,10 +288,22 @@ private Q_SLOTS:
             << deck << fileReply(zipCut, BodyEnd::closeBeforeLastChunk) << zipCut << lost;
         QTest::newRow("deck, ended by the close") << deck << fileReply(zip, BodyEnd::close) << zip << shown;
         QTest::newRow("deck, ended by the close, short") << deck << fileReply(zip.chopped(1), BodyEnd::close) << zip.chopped(1) << lost;
-        QTest::newRow("deck, deflated") << deck << fileReply(zip, BodyEnd::deflated) << zip << shown;
-        QTest::newRow("deck, deflated, short") << deck << fileReply(zipCut, BodyEnd::deflated) << zipCut << lost;
-        // A length held is proof enough, whatever the bytes.
-        QTest::newRow("deck with its length") << deck << fileReply("PK-deck-bytes", BodyEnd::length) << QByteArray("PK-deck-bytes") << shown;
+        // Deflated although it was asked for as it is: undone, its check sum proving the transfer.
+        QTest::newRow("deck, deflated all the same") << deck << fileReply(zip, BodyEnd::deflated) << zip << shown;
+        FakeReply cutCoding = fileReply(qCompress(zip).sliced(4).chopped(2), BodyEnd::length);
+        QTest::newRow("deck, deflated all the same, its check sum missing")
+            << deck << cutCoding.header("Content-Encoding", "deflate") << zip << lost;
+        FakeReply brotli = fileReply(zip, BodyEnd::length);
+        QTest::newRow("deck, in a coding Tovan cannot undo")
+            << deck << brotli.header("Content-Encoding", "br") << zip << outlineBecause + encodedAllTheSame;
+        QTest::newRow("deck with its length") << deck << fileReply(zip, BodyEnd::length) << zip << shown;
+        // A length proves only that the server's length came: the file is checked all the same.
+        QTest::newRow("deck with its length, not a ZIP")
+            << deck << fileReply("PK-deck-bytes", BodyEnd::length) << QByteArray("PK-deck-bytes") << outlineBecause + damagedFile;
+        QByteArray renamed = zip;
+        renamed[30] ^= 0x20; // the first entry's name in its local header
+        QTest::newRow("deck with its length, an entry unlike its directory")
+            << deck << fileReply(renamed, BodyEnd::length) << renamed << outlineBecause + damagedFile;
         // An old .ppt deck has no end of its own: only a length proves it whole.
         const QByteArray ppt = QByteArray("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1") + QByteArray(504, '\0');
         QTest::newRow(".ppt deck, chunked") << "Old.ppt" << fileReply(ppt, BodyEnd::lastChunk) << ppt << lost;
@@ -299,9 +324,13 @@ private Q_SLOTS:
         QTest::newRow("PDF, ended by the close") << "pdf" << fileReply(pdf, BodyEnd::close, "application/pdf") << pdf << pdfShown;
         QTest::newRow("PDF, ended by the close, short")
             << "pdf" << fileReply(pdfCut, BodyEnd::close, "application/pdf") << pdfCut << pdfLost;
-        QTest::newRow("PDF, deflated") << "pdf" << fileReply(pdf, BodyEnd::deflated, "application/pdf") << pdf << pdfShown;
-        QTest::newRow("PDF, deflated, short") << "pdf" << fileReply(pdfCut, BodyEnd::deflated, "application/pdf") << pdfCut << pdfLost;
+        const QString pdfEncoded = TransportError::kindName(TransportError::Kind::badServerResponse);
+        QTest::newRow("PDF, deflated all the same") << "pdf" << fileReply(pdf, BodyEnd::deflated, "application/pdf") << pdf << pdfShown;
+        FakeReply notDeflated = fileReply(pdf, BodyEnd::length, "application/pdf");
+        QTest::newRow("PDF, named deflated but not") << "pdf" << notDeflated.header("Content-Encoding", "deflate") << pdf << pdfEncoded;
         QTest::newRow("PDF with its length") << "pdf" << fileReply(pdf, BodyEnd::length, "application/pdf") << pdf << pdfShown;
+        QTest::newRow("PDF with its length, its trailer missing")
+            << "pdf" << fileReply(pdfCut, BodyEnd::length, "application/pdf") << pdfCut << QStringLiteral("damaged");
         // A PDF updated in place ends once per revision: cut inside its update, it still opens
         // (its first revision is whole), as if nothing were missing.
         const QByteArray updated = sourcefixtures::fixtureFile("exports/incremental.pdf");
@@ -331,7 +360,10 @@ private Q_SLOTS:
                 ending = QStringLiteral("opened, %1 page(s)").arg((*loaded.value)->pageCount());
             else if (const auto transport = loaded.errorAs<TransportError>())
                 ending = TransportError::kindName(transport->kind());
+            else if (loaded.errorAs<DamagedFileError>())
+                ending = QStringLiteral("damaged");
             QCOMPARE(ending, expected);
+            QCOMPARE(fileRequest(rig.server).header("Accept-Encoding"), QByteArray("identity"));
             return;
         }
         rig.repo.content.answer = deck(title);
@@ -347,6 +379,8 @@ private Q_SLOTS:
             QVERIFY(!QFileInfo::exists(copy));
             QVERIFY(rig.model->loadedContent()); // the outline stays
         }
+        // The file as it is stored, so that its length can hold it.
+        QCOMPARE(fileRequest(rig.server).header("Accept-Encoding"), QByteArray("identity"));
     }
 
     // A copy in the preview folder is shown again only when it is whole: a cut one (as an earlier

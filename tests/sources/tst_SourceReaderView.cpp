@@ -237,6 +237,29 @@ private Q_SLOTS:
         QVERIFY(rig.calls.isEmpty());
     }
 
+    // The failure face appears while focus stays where it was: it is told as it appears, once, and
+    // again for each Try Again that fails once more.
+    void eachFailureToOpenIsTold()
+    {
+        Rig rig;
+        rig.repo.content.failWith(TransportError(TransportError::Kind::notConnectedToInternet));
+        AnnouncementLog said;
+        SourceReaderView& view = rig.make();
+        QTRY_COMPARE(view.face(), Face::failed);
+        const QString told = view.failurePanel()->toldText();
+        QVERIFY(told.startsWith(QStringLiteral("Couldn’t open source. ")));
+        QTRY_COMPARE(said.texts().count(told), 1);
+        settle();
+        QCOMPARE(said.texts().count(told), 1);
+        for (int press = 2; press <= 3; ++press) {
+            QTest::mouseClick(view.failurePanel()->actionButton(), Qt::LeftButton);
+            QTRY_COMPARE(view.face(), Face::failed);
+            QTRY_COMPARE(said.texts().count(told), press);
+            settle();
+            QCOMPARE(said.texts().count(told), press);
+        }
+    }
+
     void tryAgainStartsALoadEachTime()
     {
         Rig rig;

@@ -4,10 +4,12 @@
 #include "sources/view/SourceKindBadge.h"
 #include "sources/view/SourceSelectionToolbar.h"
 #include "sources/view/SourceTextReader.h"
+#include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanPalette.h"
 
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -854,10 +856,22 @@ private Q_SLOTS:
         QCOMPARE(reader.textView()->textCursor().selectedText(), QStringLiteral("measured"));
     }
 
-    // The highlight saved, the host redraws the text with it and the selection, left standing, is
-    // reported again: the bar stays away for that passage and comes back for another one.
+    // After any action the host redraws the text (the highlight saved, the explanation or the
+    // question asked and marked) and the selection, left standing, is reported again: the bar stays
+    // away for that passage and comes back for another one.
+    void theBarStaysAwayWhenTheTextIsRedrawnAfterAnAction_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("called");
+        using A = SourceSelectionToolbar::Action;
+        QTest::newRow("highlight") << int(A::highlight) << "highlight:yellow";
+        QTest::newRow("explain") << int(A::explain) << "explain";
+        QTest::newRow("ask") << int(A::question) << "ask";
+    }
     void theBarStaysAwayWhenTheTextIsRedrawnAfterAnAction()
     {
+        QFETCH(int, action);
+        QFETCH(QString, called);
         SourceTextReader reader;
         reader.resize(700, 500);
         reader.show();
@@ -868,8 +882,8 @@ private Q_SLOTS:
         const qsizetype from = bodyPosition(reader, 1, "measured");
         select(reader, from, from + 8);
         QVERIFY(reader.isToolbarShown());
-        clickToolbar(reader, SourceSelectionToolbar::Action::highlight);
-        QCOMPARE(host.calls, QStringList{"highlight:yellow"});
+        clickToolbar(reader, SourceSelectionToolbar::Action(action));
+        QCOMPARE(host.calls, QStringList{called});
         const int rendered = reader.renderCount();
         in.annotations = {highlight(kA, 2, "measured")};
         reader.setInputs(in);
@@ -881,6 +895,44 @@ private Q_SLOTS:
         select(reader, from, from + 5);
         QVERIFY(reader.isToolbarShown());
         QCOMPARE(reader.selection()->text, QStringLiteral("measu"));
+    }
+
+    // A passage let go while the reader is out of sight (another file, the pane closed, the map over
+    // it) takes the bar with it: the reader shown again has no bar over its first lines.
+    void aPassageLetGoWhileHiddenTakesTheBarAway_data()
+    {
+        QTest::addColumn<bool>("withMotion");
+        QTest::newRow("reduced motion") << false;
+        QTest::newRow("with motion") << true;
+    }
+    void aPassageLetGoWhileHiddenTakesTheBarAway()
+    {
+        QFETCH(bool, withMotion);
+        TovanMotionPreference::shared().setOverride(!withMotion);
+        const auto restore = qScopeGuard([] { TovanMotionPreference::shared().setOverride(std::nullopt); });
+        QWidget pane;
+        pane.resize(700, 500);
+        auto* reader = new SourceTextReader(&pane);
+        reader->resize(700, 500);
+        auto in = inputs();
+        SourceTextReaderCalls host;
+        host.wire(in, true);
+        reader->setInputs(in);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        const qsizetype from = bodyPosition(*reader, 1, "measured");
+        select(*reader, from, from + 8);
+        QVERIFY(reader->isToolbarShown());
+        QTRY_COMPARE(reader->toolbar()->transitionProgress(), 1.0);
+        reader->hide();
+        select(*reader, from, from); // the selection goes while the reader is hidden
+        QVERIFY(!reader->selection());
+        reader->show();
+        QVERIFY(!reader->toolbar()->isVisible());
+        QVERIFY(!reader->isToolbarShown());
+        // A passage selected afterwards brings it back as usual.
+        select(*reader, from, from + 8);
+        QVERIFY(reader->isToolbarShown());
     }
 
     // In a reader narrower than the placement rule's 420 points (the source pane of an 800-point

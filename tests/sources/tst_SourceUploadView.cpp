@@ -317,8 +317,10 @@ private slots:
         QTest::keyClicks(f.sheet->linkField(), QStringLiteral("file:///etc/passwd"));
         QTest::mouseClick(f.sheet->addButton(), Qt::LeftButton);
         QCOMPARE(said.texts(), QStringList{SourceUploadModel::unsupportedSchemeText()});
+        // Refused again for the same reason while the refusal shows: the learner tried again, and
+        // hears it again.
         QTest::mouseClick(f.sheet->addButton(), Qt::LeftButton);
-        QCOMPARE(said.texts().size(), 1);
+        QCOMPARE(said.texts(), QStringList(2, SourceUploadModel::unsupportedSchemeText()));
         f.sheet->linkField()->clear();
 
         f.drop({f.file(QStringLiteral("notes.key"))});
@@ -333,6 +335,11 @@ private slots:
         QTRY_VERIFY(!f.sheet->validationLabel()->isVisible());
         f.drop({f.file(QStringLiteral("deck.key"))});
         QTRY_COMPARE(said.texts().count(unsupported), 2);
+        // The same file refused again while its refusal still shows.
+        f.drop({f.file(QStringLiteral("deck.key"))});
+        QTRY_COMPARE(said.texts().count(unsupported), 3);
+        QCoreApplication::processEvents();
+        QCOMPARE(said.texts().count(unsupported), 3);
     }
 
     void finishHandsTheReadySourcesOverOnce()

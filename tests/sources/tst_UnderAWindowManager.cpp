@@ -234,6 +234,12 @@ private Q_SLOTS:
         demo.write("#!/bin/sh\necho \"$1\" >> \"$TOVAN_XDG_OPEN_LOG.demo\"\necho \"Open this link in a browser: $1\"\nexit 3\n");
         demo.close();
         QVERIFY(demo.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        // A $BROWSER that fails as most programs do, with status 1.
+        QFile failing(bin + QStringLiteral("/failing-browser"));
+        QVERIFY(failing.open(QIODevice::WriteOnly));
+        failing.write("#!/bin/sh\necho \"$1\" >> \"$TOVAN_XDG_OPEN_LOG.failing\"\necho 'cannot open display' >&2\nexit 1\n");
+        failing.close();
+        QVERIFY(failing.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
 
         test::HelperProcess probe;
         QProcessEnvironment onDisplay = environment;
@@ -406,14 +412,15 @@ private Q_SLOTS:
     }
 
     // The video reader's YouTube button, on a desktop whose xdg-open finds no browser or whose
-    // $BROWSER opens nothing: Tovan says it could not open the link, as for any other link no
-    // browser took.
+    // $BROWSER opens nothing or fails: Tovan says it could not open the link, as for any other link
+    // no browser took.
     void theYouTubeButtonSaysWhenNoBrowserOpens_data()
     {
         QTest::addColumn<QString>("browser");
         QTest::addColumn<QString>("log");
         QTest::newRow("xdg-open finds no browser") << QString() << QString();
         QTest::newRow("$BROWSER opens nothing") << QStringLiteral("demo-browser") << QStringLiteral(".demo");
+        QTest::newRow("$BROWSER exits 1") << QStringLiteral("failing-browser") << QStringLiteral(".failing");
     }
     void theYouTubeButtonSaysWhenNoBrowserOpens()
     {

@@ -1,3 +1,4 @@
+#include "AnnouncementLog.h"
 #include "FakeSourceRepository.h"
 #include "ManualClock.h"
 #include "OfficeStandIn.h"
@@ -277,6 +278,30 @@ private Q_SLOTS:
         failed->actionButton()->click();
         QTRY_COMPARE(sheet.body(), Body::text);
         QCOMPARE(sheet.kindLabelView()->text(), QStringLiteral("Markdown"));
+    }
+
+    // The failure appears in the sheet while focus stays where it was: told once as it appears,
+    // and again for each Try Again that fails once more.
+    void eachFailureToOpenIsTold()
+    {
+        PreviewRig rig;
+        rig.repo.content.failWith(TovanError(QStringLiteral("The server is down.")));
+        test::AnnouncementLog said;
+        WorkspaceSourcePreview& sheet = rig.open();
+        QCOMPARE(sheet.body(), Body::failed);
+        const QString told = sheet.failureView()->toldText();
+        QVERIFY(told.startsWith(QStringLiteral("Couldn’t open source. ")));
+        QTRY_COMPARE(said.texts().count(told), 1);
+        for (int press = 2; press <= 3; ++press) {
+            const int calls = rig.repo.content.calls;
+            sheet.failureView()->actionButton()->click();
+            QTRY_COMPARE(rig.repo.content.calls, calls + 1);
+            QTRY_COMPARE(said.texts().count(told), press);
+            QCOMPARE(sheet.body(), Body::failed);
+        }
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QCOMPARE(said.texts().count(told), 3);
     }
 
     void tryAgainOutlivesTheSheet()

@@ -501,6 +501,7 @@ private Q_SLOTS:
             awaitTask(importSourceURL(client, QStringLiteral("https://www.youtube.com/watch?v=dQw4w9WgXcQ"), workspace(), video));
         QCOMPARE(lecture.kind(), SourceKind::youtube);
         QVERIFY(lecture.storagePath.contains(QStringLiteral("dQw4w9WgXcQ")));
+        QCOMPARE(lecture.title, QStringLiteral("YouTube video dQw4w9WgXcQ"));
         QCOMPARE(awaitTask(uploadSourceFile(client, "Notes.\n", QStringLiteral("notes.txt"), QStringLiteral("text/plain"),
                                             workspace(), file))
                      .kind(),

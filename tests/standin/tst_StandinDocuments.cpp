@@ -14,6 +14,7 @@
 #include "platform/office/LibreOfficeConverter.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QTest>
 
@@ -257,6 +258,26 @@ private Q_SLOTS:
     }
 
     // Every workspace with questions names its focus; the account is older than its records.
+    // LibreOffice's profile (half a megabyte) and the deck's copy go once the deck is read: they
+    // stayed in the temporary folder until the process ended, and a stand-in stopped by the script
+    // that started it never ended on its own terms.
+    void aReadDeckLeavesNothingBehind()
+    {
+        if (!LibreOfficeConverter().isAvailable())
+            QSKIP("LibreOffice is not installed");
+        QObject context;
+        std::optional<std::optional<QStringList>> read;
+        standin::readDeck(&context, standin::writeDeck({{QStringLiteral("Week nine"), {QStringLiteral("The pump moves ions.")}}}),
+                          [&read](std::optional<QStringList> pages) { read = pages; });
+        const QString folder = standin::deckReadingFolder();
+        QVERIFY(!folder.isEmpty());
+        QTRY_VERIFY(read.has_value());
+        QVERIFY(*read);
+        QVERIFY(read->value().join(QString()).contains(QStringLiteral("The pump moves ions.")));
+        QTRY_VERIFY(!QFileInfo::exists(folder));
+        QCOMPARE(standin::deckReadingFolder(), QString());
+    }
+
     void homeFiguresAgree()
     {
         const HomeDashboard home = awaitTask(fetchHomeProjection(*m_client)).dashboard;

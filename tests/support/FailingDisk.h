@@ -43,7 +43,15 @@ struct Disk {
     static int fsync(int fd) { return syncError ? (errno = syncError, -1) : ::fsync(fd); }
     static int rename(const char* a, const char* b) { return renameError ? (errno = renameError, -1) : ::rename(a, b); }
     static int unlink(const char* p) { return unlinkError ? (errno = unlinkError, -1) : ::unlink(p); }
-    static constexpr files::DurableFileCalls calls{write, fsync, rename, unlink, ::ftruncate};
+    static int renameat(int fromFolder, const char* a, int toFolder, const char* b)
+    {
+        return renameError ? (errno = renameError, -1) : ::renameat(fromFolder, a, toFolder, b);
+    }
+    static int unlinkat(int folder, const char* p, int flags)
+    {
+        return unlinkError ? (errno = unlinkError, -1) : ::unlinkat(folder, p, flags);
+    }
+    static constexpr files::DurableFileCalls calls{write, fsync, rename, unlink, ::ftruncate, renameat, unlinkat};
 };
 
 // The disk above for as long as it lives.

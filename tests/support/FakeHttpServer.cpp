@@ -315,7 +315,7 @@ void FakeHttpServer::writeChunks(QPointer<QTcpSocket> socket, FakeReply reply, i
     auto writeOne = [this, socket, reply, index, c, chunk] {
         if (!socket || socket->state() != QAbstractSocket::ConnectedState)
             return;
-        if (reply.chunkedEncoding)
+        if (reply.chunkedEncoding && !chunk.unframed)
             socket->write(QByteArray::number(chunk.data.size(), 16) + "\r\n" + chunk.data + "\r\n");
         else
             socket->write(chunk.data);

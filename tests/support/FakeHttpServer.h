@@ -33,6 +33,7 @@ struct FakeReply {
     struct Chunk {
         QByteArray data;
         int delayMs = 0; // wait before writing this piece
+        bool unframed = false; // chunked: written as it is, without a chunk's size line around it
     };
     int status = 200;
     QList<QPair<QByteArray, QByteArray>> headers;

@@ -10,6 +10,7 @@
 #include "review/view/WorkspaceReviewSessionView.h"
 #include "sources/model/SourceUploadModel.h"
 #include "sources/view/SourceUploadView.h"
+#include "ui-kit/AccessibleCanvasCards.h"
 #include "ui-kit/BackgroundActivityManager.h"
 #include "ui-kit/BackgroundActivityPanel.h"
 #include "ui-kit/ContentUnavailableView.h"
@@ -27,6 +28,8 @@
 #include <QDBusVariant>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -129,12 +132,21 @@ public:
     {
         m_heard.clear();
         m_paths.clear();
+        m_states.clear();
     }
+    // Whether the object at `path` was heard to take (or lose) `state`.
+    bool heardState(const QString& path, const QString& state, bool set) const
+    {
+        return m_states.contains(QStringLiteral("%1 %2 %3").arg(path, state).arg(int(set)));
+    }
+    QString statesHeard() const { return m_states.join(QStringLiteral("; ")); }
 
 private Q_SLOTS:
     void stateChanged(const QDBusMessage& signal)
     {
         const QList<QVariant> args = signal.arguments();
+        if (args.size() >= 2 && args.at(0).toString() != QLatin1String("showing"))
+            m_states << QStringLiteral("%1 %2 %3").arg(signal.path(), args.at(0).toString()).arg(args.at(1).toInt());
         if (args.size() < 2 || args.at(0).toString() != QLatin1String("showing") || args.at(1).toInt() != 1)
             return;
         m_paths << signal.path();
@@ -166,6 +178,47 @@ private:
     QDBusConnection m_bus;
     QList<Heard> m_heard;
     QStringList m_paths;
+    QStringList m_states;
+};
+
+// One painted card with a junction that folds its children, as the canvas draws them.
+class FoldingCard : public tovan::CanvasCardSource {
+public:
+    explicit FoldingCard(QGraphicsView* view) : m_view(view) {}
+    const QUuid id = QUuid::createUuid();
+    bool expanded = true;
+
+    QList<QUuid> cardOrder() const override { return {id}; }
+    QRectF cardViewRect(const QUuid&) const override { return QRectF(20, 20, 200, 80); }
+    QGraphicsItem* cardItem(const QUuid&) const override { return nullptr; }
+    QRectF cardItemFrame(const QUuid&) const override { return QRectF(0, 0, 200, 80); }
+    double cardCornerRadius(const QUuid&) const override { return 8; }
+    QAccessible::Role viewRole() const override { return QAccessible::Tree; }
+    QString viewName() const override { return QStringLiteral("Questions"); }
+    QAccessible::Role cardRole() const override { return QAccessible::TreeItem; }
+    QString cardName(const QUuid&) const override { return QStringLiteral("Why is the sky blue?"); }
+    bool isCardSelected(const QUuid&) const override { return false; }
+    std::optional<bool> cardExpanded(const QUuid&) const override { return expanded; }
+    std::optional<tovan::CanvasCardButton> cardButton(const QUuid&) const override
+    {
+        tovan::CanvasCardButton button;
+        button.name = expanded ? QStringLiteral("Collapse children") : QStringLiteral("Expand children");
+        button.expanded = expanded;
+        button.viewRect = QRectF(110, 100, 20, 20);
+        button.itemFrame = QRectF(0, 0, 20, 20);
+        return button;
+    }
+    void pressCardButton(const QUuid&) override
+    {
+        expanded = !expanded;
+        if (auto* keys = tovan::CanvasCardKeyboard::of(m_view))
+            keys->refresh();
+    }
+    void activateCard(const QUuid&) override {}
+    void panViewBy(QPointF) override {}
+
+private:
+    QGraphicsView* m_view;
 };
 
 QString pathOf(QObject* object)
@@ -293,8 +346,14 @@ private Q_SLOTS:
         // The launcher answers the probe from this thread's events.
         const bool ended = QTest::qWaitFor([&] { return probe.process.state() == QProcess::NotRunning; }, 150000);
         const QByteArray output = probe.process.readAll();
+        // The probe's failures, each with its place: a whole run is longer than a message holds.
+        QByteArray failures;
+        for (const QByteArray& line : output.split('\n'))
+            if (line.startsWith("FAIL!") || line.trimmed().startsWith("Loc:"))
+                failures += line + '\n';
         QVERIFY2(ended, output.constData());
-        QVERIFY2(probe.process.exitStatus() == QProcess::NormalExit && probe.process.exitCode() == 0, output.constData());
+        QVERIFY2(probe.process.exitStatus() == QProcess::NormalExit && probe.process.exitCode() == 0,
+                 (failures.isEmpty() ? output : failures).constData());
         QVERIFY2(output.contains("Totals: ") && !output.contains(", 0 passed") && !output.contains("SKIP"),
                  output.constData());
     }
@@ -467,6 +526,33 @@ private Q_SLOTS:
         case Notice::exitAnyway: TovanAnnouncer::shared().announce(teller, heard.first()); break;
         }
         QTRY_VERIFY2_WITH_TIMEOUT(m_ear->heardNotification(heard.last()), qPrintable(m_ear->told()), 10000);
+    }
+
+    // A junction pressed folds its branch: a screen reader hears it collapsed, then expanded again,
+    // not only its new name.
+    void aJunctionsToggleIsHeardAsItsState()
+    {
+        using namespace announcementsoveratspi;
+        AccessibleCanvasCards::installFactory();
+        QGraphicsScene scene;
+        QGraphicsView view(&scene);
+        view.resize(400, 300);
+        FoldingCard source(&view);
+        CanvasCardKeyboard keys(&view, source);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto* cards = dynamic_cast<AccessibleCanvasCards*>(QAccessible::queryAccessibleInterface(&view));
+        QVERIFY(cards);
+        QAccessibleInterface* junction = cards->button(source.id);
+        QVERIFY(junction);
+        const QString path = QStringLiteral("/org/a11y/atspi/accessible/") + QString::number(QAccessible::uniqueId(junction));
+        junction->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QVERIFY(!source.expanded);
+        QTRY_VERIFY2_WITH_TIMEOUT(m_ear->heardState(path, QStringLiteral("expanded"), false), qPrintable(m_ear->statesHeard()), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(m_ear->heardState(path, QStringLiteral("collapsed"), true), qPrintable(m_ear->statesHeard()), 10000);
+        junction->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QVERIFY(source.expanded);
+        QTRY_VERIFY2_WITH_TIMEOUT(m_ear->heardState(path, QStringLiteral("expanded"), true), qPrintable(m_ear->statesHeard()), 10000);
     }
 
 private:

@@ -8,6 +8,7 @@
 #include "backend/repositories/WorkspaceMediaRepository.h"
 #include "exports/model/WorkspaceMediaModel.h"
 #include "ui-kit/BackgroundActivityManager.h"
+#include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/TovanMotionPreference.h"
 #include "workspaces/model/WorkspaceExperienceModel.h"
 #include "workspaces/view/WorkspaceContextBar.h"
@@ -190,6 +191,32 @@ private Q_SLOTS:
         QVERIFY(!selected(S::overview));
         QAccessibleInterface* media = QAccessible::queryAccessibleInterface(rig.bar->tabButton(S::media));
         QVERIFY(media && media->role() != QAccessible::PageTab);
+    }
+
+    // Only focus the keyboard gave (a ringed tab) holds the capsule: a tab that took focus from a
+    // click, or got it back as its window returned after an export sheet, leaves the capsule to the
+    // section shown once the learner has moved on.
+    void onlyKeyboardFocusHoldsTheCapsule_data()
+    {
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("clicked, then the section changed elsewhere") << int(Qt::MouseFocusReason) << int(S::review);
+        QTest::newRow("back with its window after a sheet") << int(Qt::ActiveWindowFocusReason) << int(S::review);
+        QTest::newRow("reached by Tab") << int(Qt::TabFocusReason) << int(S::media);
+    }
+    void onlyKeyboardFocusHoldsTheCapsule()
+    {
+        QFETCH(int, reason);
+        QFETCH(int, expected);
+        KeyboardFocusRing::install();
+        BarRig rig(S::overview);
+        QAbstractButton* media = rig.bar->tabButton(S::media);
+        media->setFocus(Qt::FocusReason(reason));
+        QVERIFY(media->hasFocus());
+        // Review opened from the overview (or a link) while Media keeps the focus.
+        rig.model->setSection(S::review);
+        QCOMPARE(rig.bar->highlightedTab(), S(expected));
+        QCOMPARE(rig.bar->capsuleRect(), QRectF(rig.bar->tabButton(S(expected))->geometry()));
     }
 
     void clickingTheSelectedTabKeepsItPending()

@@ -3,6 +3,7 @@
 #include "platform/office/LibreOfficeConverter.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFont>
@@ -287,7 +288,9 @@ std::optional<QStringList> pdfPageTexts(const QByteArray& pdf, int maxPages)
 
 namespace {
 // The stand-in's own converter and folder: its conversions never wait behind the application's,
-// and the decks it writes stay private to this user.
+// and the decks it writes stay private to this user. Both last only while decks are being read:
+// LibreOffice's profile is half a megabyte, and a stand-in that is stopped (never asked to quit)
+// would leave one behind in the temporary folder for every run.
 struct DeckConversions {
     QTemporaryDir folder;
     tovan::LibreOfficeConverter converter{[this] {
@@ -295,14 +298,54 @@ struct DeckConversions {
         options.profileFolder = folder.filePath(QStringLiteral("profile"));
         return options;
     }()};
+    int running = 0;
 };
+
+DeckConversions*& deckConversionsSlot()
+{
+    static DeckConversions* conversions = nullptr;
+    return conversions;
+}
 
 DeckConversions& deckConversions()
 {
-    static auto* conversions = new DeckConversions;
+    DeckConversions*& conversions = deckConversionsSlot();
+    if (!conversions) {
+        conversions = new DeckConversions;
+        // A stand-in asked to quit in the middle of a deck takes its folder along too.
+        static const bool removedAtQuit = [] {
+            qAddPostRoutine([] {
+                delete deckConversionsSlot();
+                deckConversionsSlot() = nullptr;
+            });
+            return true;
+        }();
+        Q_UNUSED(removedAtQuit);
+    }
     return *conversions;
 }
+
+// From the event loop: the converter may be the one whose signal is being delivered.
+void endDeckConversionsWhenIdle()
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [] {
+            DeckConversions*& conversions = deckConversionsSlot();
+            if (conversions && conversions->running == 0) {
+                delete conversions;
+                conversions = nullptr;
+            }
+        },
+        Qt::QueuedConnection);
+}
 } // namespace
+
+QString deckReadingFolder()
+{
+    const DeckConversions* conversions = deckConversionsSlot();
+    return conversions ? conversions->folder.path() : QString();
+}
 
 void readDeck(QObject* context, const QByteArray& deck, std::function<void(std::optional<QStringList>)> done)
 {
@@ -310,7 +353,7 @@ void readDeck(QObject* context, const QByteArray& deck, std::function<void(std::
     QPointer<QObject> guard(context);
     const auto finish = [guard, done](std::optional<QStringList> pages) {
         QMetaObject::invokeMethod(
-            &deckConversions().converter,
+            QCoreApplication::instance(),
             [guard, done, pages] {
                 if (guard)
                     done(pages);
@@ -321,9 +364,11 @@ void readDeck(QObject* context, const QByteArray& deck, std::function<void(std::
     QFile file(path);
     if (!conversions.folder.isValid() || !file.open(QIODevice::WriteOnly) || file.write(deck) != deck.size()) {
         finish(std::nullopt);
+        endDeckConversionsWhenIdle();
         return;
     }
     file.close();
+    ++conversions.running;
     tovan::OfficeConversion* conversion = conversions.converter.convert(path);
     const auto ended = [conversion, finish, path] {
         std::optional<QStringList> pages;
@@ -334,6 +379,8 @@ void readDeck(QObject* context, const QByteArray& deck, std::function<void(std::
             QFile::remove(conversion->pdfPath());
         }
         QFile::remove(path);
+        --deckConversions().running;
+        endDeckConversionsWhenIdle();
         finish(pages);
     };
     if (!conversion->isRunning())

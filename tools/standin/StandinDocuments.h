@@ -49,4 +49,7 @@ std::optional<QStringList> pdfPageTexts(const QByteArray& pdf, int maxPages = 30
 // called later, from the event loop, unless `context` is gone by then.
 void readDeck(QObject* context, const QByteArray& deck, std::function<void(std::optional<QStringList>)> done);
 
+// The private folder decks are being read in (LibreOffice's profile inside), empty while none is.
+QString deckReadingFolder();
+
 } // namespace standin

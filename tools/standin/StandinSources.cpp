@@ -308,7 +308,11 @@ HttpResponse addSource(RouteContext& c, bool link)
         if (!video.isEmpty()) {
             source.mimeType = QStringLiteral("text/plain");
             static const QRegularExpression notInId(QStringLiteral("[^A-Za-z0-9_-]+"));
-            source.fileName = QStringLiteral("%1-youtube-%2.txt").arg(slug, QString(video).replace(notInId, QString()));
+            const QString id = QString(video).replace(notInId, QString());
+            source.fileName = QStringLiteral("%1-youtube-%2.txt").arg(slug, id);
+            // The backend names a video by its title; without a network the stand-in names it by its
+            // id, never "www.youtube.com/watch" for every video.
+            source.title = QStringLiteral("YouTube video ") + id;
         } else {
             source.mimeType = QStringLiteral("text/html");
             source.fileName = QStringLiteral("%1-web-%2.html")

@@ -6,9 +6,38 @@
 #include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QSaveFile>
+#include <QSocketNotifier>
 
 #include <csignal>
 #include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+int quitSignalPipe[2] = {-1, -1};
+
+void askToQuit(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(quitSignalPipe[1], &byte, 1);
+}
+
+// Stopped by its starter with SIGTERM (or Ctrl+C), the stand-in still quits through its event
+// loop, so what it keeps in the temporary folder is removed.
+void quitOnTermination(QCoreApplication& app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, quitSignalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(quitSignalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app] { app.quit(); });
+    struct sigaction action {};
+    action.sa_handler = askToQuit;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -42,6 +71,7 @@ int main(int argc, char** argv)
     if (parser.isSet(continueOption))
         return standin::StandinContinue::run(parser.value(continueOption), QUrl(qEnvironmentVariable("TOVAN_STANDIN_URL")));
 
+    quitOnTermination(app);
     standin::StandinServer::Options options;
     options.seedFolder = parser.value(seed);
     options.tokenLifetimeSeconds = parser.value(lifetime).toLongLong();

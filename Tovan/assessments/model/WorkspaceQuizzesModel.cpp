@@ -22,8 +22,16 @@ WorkspaceQuizzesModel::WorkspaceQuizzesModel(QUuid accountID, QUuid workspaceID,
       m_now(std::move(dependencies.now)), m_unsentText(dependencies.unsentText), m_exploreGap(std::move(exploreGap)),
       m_initialAssessmentID(initialAssessmentID), m_initialAttemptID(initialAttemptID)
 {
-    if (m_unsentText)
+    if (m_unsentText) {
         m_unsentText->watch(this, m_accountID, [this] { return unsentAnswers(); });
+        // Typed, checked or saved: the answers on disk follow within moments, so a crash loses at
+        // most those.
+        const auto answersChanged = [this] { m_unsentText->liveTextChanged(m_accountID); };
+        connect(this, &WorkspaceQuizzesModel::draftsChanged, this, answersChanged);
+        connect(this, &WorkspaceQuizzesModel::feedbackByItemChanged, this, answersChanged);
+        connect(this, &WorkspaceQuizzesModel::draftSaveStateChanged, this, answersChanged);
+        connect(this, &WorkspaceQuizzesModel::sessionChanged, this, answersChanged);
+    }
 }
 
 WorkspaceQuizzesModel::~WorkspaceQuizzesModel()

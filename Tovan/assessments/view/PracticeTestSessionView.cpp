@@ -12,6 +12,7 @@
 #include "foundation/Async.h"
 #include "foundation/CountedNoun.h"
 #include "foundation/ShownText.h"
+#include "ui-kit/LongTextNotice.h"
 #include "ui-kit/AccessibleSelection.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/ContinuousRoundedRect.h"
@@ -19,6 +20,7 @@
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TabOrder.h"
 #include "ui-kit/TovanActivitySpinner.h"
+#include "ui-kit/TovanAnnouncer.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanShadow.h"
 #include "ui-kit/TovanSymbols.h"
@@ -354,6 +356,8 @@ void PracticeTestSessionView::build()
     m_empty = new ContentUnavailableView(QStringLiteral("Couldn’t open this practice test"),
                                          QStringLiteral("exclamationmark.triangle"),
                                          QStringLiteral("The saved test is unavailable."), this);
+    // It stands for a test that could not open: told as it appears, focus being elsewhere.
+    m_empty->setToldWhenShown(true);
     column->addWidget(m_empty, 1);
 
     m_page = new QScrollArea(this);
@@ -406,8 +410,15 @@ QWidget* PracticeTestSessionView::buildHeader()
     // Takes the focus from the pointer too: a refused save is tried again by the keys.
     m_saveAndExit = new FocusHoldingButton<QuizPlainSymbolButton>(QStringLiteral("Save & exit"), QStringLiteral("arrow.left"));
     connect(m_saveAndExit, &QAbstractButton::clicked, this, [this] {
-        if (m_model)
-            async::detach(m_model->saveAndExit());
+        if (!m_model)
+            return;
+        // A save refused again for the reason already shown changes nothing on screen: it is told
+        // again all the same, as the learner pressed for it.
+        const int toldBefore = m_errorsTold;
+        async::start(this, m_model->saveAndExit(), [this, toldBefore] {
+            if (m_model && m_errorsTold == toldBefore && !m_errorRow->isHidden())
+                tellError();
+        }, [](std::exception_ptr) {});
     });
     m_header = new QuizScreenHeader(m_saveAndExit, this);
 
@@ -482,8 +493,11 @@ QWidget* PracticeTestSessionView::buildCard()
     editorPalette.setColor(QPalette::Base, Qt::transparent);
     m_editor->setPalette(editorPalette);
     frameLayout->addWidget(m_editor);
+    m_longText = new LongTextNotice(m_editorFrame);
+    frameLayout->addWidget(m_longText);
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
-        if (m_syncingEditor || !m_model)
+        // While the answer is held back the editor shows only its beginning.
+        if (m_syncingEditor || !m_model || m_longText->holdsBack())
             return;
         const QString text = m_editor->toPlainText();
         if (text != m_model->currentDraft().responseText)
@@ -852,14 +866,14 @@ void PracticeTestSessionView::refreshEditor()
     if (!m_model || !m_model->currentItem() || m_model->currentItem()->type == QuizItemType::multipleChoice)
         return;
     const QString wanted = m_model->currentDraft().responseText;
-    if (m_editor->toPlainText() == wanted)
+    if (m_longText->showsIn(m_editor, wanted))
         return;
     // Only text that differs is written back, and the cursor stays where it was (or at the end).
     m_syncingEditor = true;
     const int position = m_editor->textCursor().position();
-    m_editor->setPlainText(wanted);
+    m_longText->showIn(m_editor, wanted);
     QTextCursor cursor = m_editor->textCursor();
-    cursor.setPosition(std::min<int>(position, int(wanted.size())));
+    cursor.setPosition(std::min<int>(position, int(m_editor->document()->characterCount() - 1)));
     m_editor->setTextCursor(cursor);
     m_syncingEditor = false;
 }
@@ -867,9 +881,20 @@ void PracticeTestSessionView::refreshEditor()
 void PracticeTestSessionView::refreshError()
 {
     const auto& error = m_model ? m_model->sessionError() : std::nullopt;
+    // The line appears under the card while focus stays where the learner pressed: it says itself
+    // as it appears or changes.
+    const bool news = error && (m_errorRow->isHidden() || m_error->text() != *error);
     m_errorRow->setVisible(error.has_value());
     if (error)
         m_error->setText(*error);
+    if (news)
+        tellError();
+}
+
+void PracticeTestSessionView::tellError()
+{
+    ++m_errorsTold;
+    TovanAnnouncer::shared().announce(m_error, m_error->text());
 }
 
 void PracticeTestSessionView::refreshNavigation()

@@ -20,6 +20,7 @@ class QScrollArea;
 namespace tovan {
 
 class ContentUnavailableView;
+class LongTextNotice;
 class PracticeTestFinishConfirmation;
 class QuizChoiceFill;
 class QuizButton;
@@ -117,6 +118,8 @@ public:
     QWidget* timeUpPanel() const { return m_timeUpPanel; }
     QPlainTextEdit* answerEditor() const { return m_editor; }
     QWidget* answerEditorFrame() const { return m_editorFrame; }
+    // Beneath the editor: tells of an answer too long to show whole.
+    LongTextNotice* answerLongTextNotice() const { return m_longText; }
     QList<PracticeTestChoiceRow*> choiceRows() const;
     // A long list of choices is made a batch a turn of the loop after the first screen; true until
     // every shown row is in.
@@ -158,6 +161,7 @@ private:
     void refreshChoices();
     void refreshEditor();
     void refreshError();
+    void tellError();
     void refreshNavigation();
     void refreshConfirmation();
     void refreshButtonStyles();
@@ -173,6 +177,7 @@ private:
     std::optional<QUuid> m_attemptID;
     std::optional<QUuid> m_shownItemID;
     bool m_timeUpShown = false;
+    int m_errorsTold = 0; // how often the error line was told
     bool m_syncingEditor = false;
 
     QuizScreenHeader* m_header = nullptr;
@@ -192,6 +197,7 @@ private:
     QWidget* m_timeUpPanel = nullptr;
     QWidget* m_editorFrame = nullptr;
     QPlainTextEdit* m_editor = nullptr;
+    LongTextNotice* m_longText = nullptr;
     QWidget* m_choices = nullptr;
     QuizLabel* m_cutNotice = nullptr;
     QuizChoiceFill* m_choiceFill = nullptr;

@@ -8,6 +8,7 @@
 #include "assessments/view/QuizLabel.h"
 #include "assessments/view/QuizScreenParts.h"
 #include "foundation/ShownText.h"
+#include "ui-kit/LongTextNotice.h"
 #include "ui-kit/AccessibleSelection.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/PointingHandCursor.h"
@@ -219,6 +220,7 @@ void QuizItemCard::clear()
     m_cutNotices.clear();
     m_editorFrame = nullptr;
     m_editor = nullptr;
+    m_longText = nullptr;
     m_feedback = nullptr;
     m_error = nullptr;
     m_errorText = nullptr;
@@ -298,8 +300,11 @@ void QuizItemCard::showItem(const QuizSessionItem& item, const std::optional<Qui
         m_editor->setAutoFillBackground(false);
         m_editor->setEnabled(!m_graded);
         frame->addWidget(m_editor);
+        m_longText = new LongTextNotice(m_editorFrame);
+        frame->addWidget(m_longText);
         connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
-            if (m_actions.write && m_editor)
+            // While the answer is held back the editor shows only its beginning.
+            if (m_actions.write && m_editor && !m_longText->holdsBack())
                 m_actions.write(m_editor->toPlainText());
         });
         m_layout->addWidget(m_editorFrame);
@@ -334,9 +339,9 @@ void QuizItemCard::showDraft(const LocalQuizDraft& draft)
     m_selectedChoice = draft.selectedChoice;
     for (QuizChoiceRow* row : choiceRows())
         row->setSelected(row->choice() == draft.selectedChoice);
-    if (m_editor && m_editor->toPlainText() != draft.responseText) {
+    if (m_editor && !m_longText->showsIn(m_editor, draft.responseText)) {
         const QSignalBlocker quiet(m_editor);
-        m_editor->setPlainText(draft.responseText);
+        m_longText->showIn(m_editor, draft.responseText);
         m_editor->moveCursor(QTextCursor::End);
     }
 }

@@ -17,6 +17,7 @@ class QVBoxLayout;
 namespace tovan {
 
 class QuizChoiceFill;
+class LongTextNotice;
 class QuizFeedbackPanel;
 
 // The room kept on each side of the item card for its shadow.
@@ -94,6 +95,8 @@ public:
     QStringList cutNotices() const;
     QPlainTextEdit* editor() const { return m_editor; }
     QWidget* editorFrame() const { return m_editorFrame; }
+    // Beneath the editor: tells of an answer too long to show whole.
+    LongTextNotice* longTextNotice() const { return m_longText; }
     QuizFeedbackPanel* feedbackPanel() const { return m_feedback; }
     // Null while hidden.
     QWidget* errorLabel() const;
@@ -116,6 +119,7 @@ private:
     QList<QLabel*> m_cutNotices;
     QWidget* m_editorFrame = nullptr;
     QPlainTextEdit* m_editor = nullptr;
+    LongTextNotice* m_longText = nullptr;
     QuizFeedbackPanel* m_feedback = nullptr;
     QWidget* m_error = nullptr;
     QLabel* m_errorText = nullptr;

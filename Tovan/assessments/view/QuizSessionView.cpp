@@ -121,6 +121,8 @@ QuizSessionView::QuizSessionView(WorkspaceQuizzesModel* model, QWidget* parent) 
 
     m_unavailable = new ContentUnavailableView(QStringLiteral("Couldn\u2019t open this quiz"),
                                                QStringLiteral("exclamationmark.triangle"), QString(), this);
+    // It stands for a quiz that could not open: told as it appears, focus being elsewhere.
+    m_unavailable->setToldWhenShown(true);
     screen->addWidget(m_unavailable, 1);
 
     m_scroll = new QScrollArea(this);

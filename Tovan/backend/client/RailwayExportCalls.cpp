@@ -3,6 +3,7 @@
 #include "backend/APIErrorEnvelope.h"
 #include "backend/client/ExportFileNames.h"
 #include "foundation/Async.h"
+#include "foundation/ContentDecoder.h"
 #include "foundation/FileEndMarks.h"
 #include "foundation/FileSystemError.h"
 #include "foundation/Iso8601.h"
@@ -149,7 +150,7 @@ public:
         const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const int code = status.isValid() ? status.toInt() : 0;
         if (code >= 200 && code <= 299) {
-            m_writer->write(chunk);
+            writeDecoded(reply, chunk);
             return;
         }
         // An error body longer than an envelope is dropped unread; its status decides.
@@ -170,6 +171,27 @@ public:
     }
     bool errorBodyCut() const { return m_errorBodyCut; }
 
+    // Whether the transfer was ended here for a coding that cannot be undone.
+    bool codingRefused() const { return m_codingError.has_value(); }
+    // Throws for a coding that could not be undone, or for an encoded body whose coding did not
+    // come to its end (cut, whatever the transfer said); true when the coding's check sum proved
+    // the body whole, false when it came as it is.
+    bool wholeByItsCoding(const QByteArray& contentEncoding)
+    {
+        if (!m_codingChecked) {
+            m_codingChecked = true;
+            m_decoder = ContentDecoder::forCoding(contentEncoding);
+        }
+        if (m_codingError)
+            throw *m_codingError;
+        if (!m_decoder)
+            return false;
+        if (!m_decoder->ended())
+            throw TransportError(TransportError::Kind::networkConnectionLost,
+                                 QStringLiteral("the export's coding ended before its own end"));
+        return true;
+    }
+
     bool writeFailed() const { return m_writer->failed(); }
     FileSystemError writeError() const
     {
@@ -178,10 +200,10 @@ public:
     const QByteArray& errorBody() const { return m_errorBody; }
     // Every piece written and the file closed, on the writer's thread.
     QFuture<void> finishWriting() { return m_writer->finish(); }
-    // Once written: whether the file ends as a whole file of its format, read off the main thread.
-    QFuture<bool> endsWhole(FileEndMark mark) const
+    // Once written: whether the file is whole as its format tells, read off the main thread.
+    QFuture<bool> isWhole(FileEndMark mark) const
     {
-        return QtConcurrent::run([mark, path = m_path] { return fileAtPathEndsWhole(mark, path); });
+        return QtConcurrent::run([mark, path = m_path] { return fileAtPathIsWhole(mark, path); });
     }
 
     // Moves the received file to `target` (same file system: a rename, never a copy).
@@ -195,8 +217,46 @@ public:
     }
 
 private:
+    // A body that came encoded all the same is undone as it comes (a piece at a time, in memory
+    // bounded by the decoder's ratio).
+    void writeDecoded(QNetworkReply& reply, const QByteArray& chunk)
+    {
+        if (m_codingError)
+            return;
+        if (!m_codingChecked) {
+            m_codingChecked = true;
+            try {
+                m_decoder = ContentDecoder::forCoding(reply.rawHeader("Content-Encoding"));
+            } catch (const TransportError& refused) {
+                refuse(reply, refused);
+                return;
+            }
+        }
+        if (!m_decoder) {
+            m_writer->write(chunk);
+            return;
+        }
+        QByteArray decoded;
+        if (!m_decoder->decode(chunk, decoded)) {
+            refuse(reply, TransportError(TransportError::Kind::badServerResponse,
+                                         QStringLiteral("the export's bytes are not of the coding it names")));
+            return;
+        }
+        if (!decoded.isEmpty())
+            m_writer->write(std::move(decoded));
+    }
+    void refuse(QNetworkReply& reply, TransportError error)
+    {
+        m_codingError = std::move(error);
+        if (reply.isRunning())
+            reply.abort();
+    }
+
     QString m_path;
     std::unique_ptr<BodyWriter> m_writer;
+    std::unique_ptr<ContentDecoder> m_decoder;
+    bool m_codingChecked = false;
+    std::optional<TransportError> m_codingError;
     QByteArray m_errorBody;
     bool m_errorBodyCut = false;
     bool m_moved = false;
@@ -247,6 +307,7 @@ QCoro::Task<Attempt> receive(RailwayAPIClient client, QUrl url, QByteArray body,
     result.body = std::make_shared<ReceivedBody>(exportParkingFolder());
     QNetworkRequest request = client.makeRequest(url, token, timeout);
     RailwayAPIClient::addJsonBodyHeaders(request, body);
+    async::askForUnencodedBody(request);
     async::OwnedReply reply(client.session()->post(request, body));
     QNetworkReply* raw = reply.get();
     raw->setReadBufferSize(readBufferBytes);
@@ -269,8 +330,9 @@ QCoro::Task<Attempt> receive(RailwayAPIClient client, QUrl url, QByteArray body,
         // The abort after a refused write reads as a transfer failure; the write is the cause.
         if (result.body->writeFailed())
             throw result.body->writeError();
-        // Our own abort of an error body past its cap is no failure of the transfer.
-        if (!result.body->errorBodyCut())
+        // Our own abort of an error body past its cap, or of a coding that cannot be undone, is no
+        // failure of the transfer: the reply's checks come first.
+        if (!result.body->errorBodyCut() && !result.body->codingRefused())
             throw;
     }
     drain->handedOver = true;
@@ -336,22 +398,22 @@ void failOnAnswerStatus(const Attempt& attempt)
     throw RailwayClientError::invalidResponse();
 }
 
-// A body that came without a length to hold it to is taken only when it ends as its format does:
-// Qt now and then reports a chunked body cut after a whole chunk as ended, and a body ended by its
-// connection's close says nothing at all. A format with no end mark of its own cannot be proven
-// whole that way, and is refused as cut.
+// A file is taken only when it is whole as its format tells, whatever its headers say: a length
+// held proves only that the server's length was sent (a short one cuts the file), and a body
+// without one rests on its transfer's end, which Qt 6.4 now and then reports for a cut. A format
+// with no end mark of its own is taken only by its length.
 QCoro::Task<void> checkWhole(std::shared_ptr<ReceivedBody> body, bool lengthHeld, std::optional<FileEndMark> endMark)
 {
-    if (lengthHeld)
-        co_return;
-    if (!endMark)
+    if (!endMark) {
+        if (lengthHeld)
+            co_return;
         throw TransportError(TransportError::Kind::networkConnectionLost,
                              QStringLiteral("the export came without its length, and its format has no end mark"));
+    }
     // Made outside the co_await: GCC 12 destroys a temporary awaited inside a condition too early.
-    QFuture<bool> reading = body->endsWhole(*endMark);
+    QFuture<bool> reading = body->isWhole(*endMark);
     if (!co_await reading)
-        throw TransportError(TransportError::Kind::networkConnectionLost,
-                             QStringLiteral("the export came without its length and ended before its format's end"));
+        async::throwNotWhole(lengthHeld);
 }
 
 QCoro::Task<DownloadedExport> runDownload(RailwayAPIClient client, QString path, QByteArray body, QString suggested,
@@ -386,7 +448,8 @@ QCoro::Task<DownloadedExport> runDownload(RailwayAPIClient client, QString path,
         if (*endpoint != "learning-export-v1")
             throw RailwayClientError::unsupportedAPIContract();
     const ExportReplyHeaders headers = checkExportHeaders(attempt.response);
-    co_await checkWhole(attempt.body, attempt.lengthHeld, endMark);
+    const bool proven = attempt.body->wholeByItsCoding(attempt.response.header("Content-Encoding").value_or(QByteArray()));
+    co_await checkWhole(attempt.body, attempt.lengthHeld || proven, endMark);
     if (stop.stop_requested())
         throw TaskCancelledError();
 
@@ -422,14 +485,15 @@ QCoro::Task<DownloadedExport> runDownload(RailwayAPIClient client, QString path,
     co_return result;
 }
 
-// Notion's export and DOCX are ZIPs; Markdown is text, which can end anywhere.
+// Notion's export and DOCX are ZIPs; Markdown is UTF-8 text, which tells only a cut inside a
+// character.
 std::optional<FileEndMark> studyGuideEndMark(StudyGuideExportFormat format)
 {
     switch (format) {
     case StudyGuideExportFormat::pdf: return FileEndMark::pdf;
     case StudyGuideExportFormat::notion:
     case StudyGuideExportFormat::googleDocs: return FileEndMark::zip;
-    case StudyGuideExportFormat::markdown: return std::nullopt;
+    case StudyGuideExportFormat::markdown: return FileEndMark::utf8Text;
     }
     return std::nullopt;
 }

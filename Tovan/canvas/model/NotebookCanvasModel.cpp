@@ -78,6 +78,11 @@ void NotebookCanvasModel::keepUnsentTextIn(UnsentTextStore& store, const QUuid& 
         if (std::optional<QString> text = store.take(account, key))
             setComposerText(std::move(*text));
     store.watch(this, account, [this, key] { return QList<UnsentTextStore::Entry>{{key, unsentText()}}; });
+    // Typed, cleared, sent or taken by the backend: the draft on disk follows within moments, so a
+    // crash loses at most those.
+    const auto changed = [this] { m_unsentTextStore->liveTextChanged(m_unsentTextAccount); };
+    connect(this, &NotebookCanvasModel::composerTextChanged, this, changed);
+    connect(this, &NotebookCanvasModel::confirmedQuestionIDsChanged, this, changed);
 }
 
 QDateTime NotebookCanvasModel::now() const { return m_now ? m_now() : QDateTime::currentDateTimeUtc(); }

@@ -175,7 +175,9 @@ public:
     // Hands that text to `store` for `account` when this model goes (the learner left the notebook
     // any way) and when the service ends the session; gives back what the store holds for this
     // notebook now, unless the composer holds something typed already. Only the text comes back:
-    // its parent, relationship, passage and images may no longer stand.
+    // its parent, relationship, passage and images may no longer stand. While the notebook is open
+    // the store's file follows each change of that text within moments, so a crash loses at most
+    // those. Called once.
     void keepUnsentTextIn(UnsentTextStore& store, const QUuid& account);
     const std::optional<QUuid>& composerParentID() const { return m_composerParentID; }
     void setComposerParentID(std::optional<QUuid> value);

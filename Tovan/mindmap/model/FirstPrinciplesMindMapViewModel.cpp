@@ -261,15 +261,22 @@ QCoro::Task<void> FirstPrinciplesMindMapViewModel::refresh(bool generate)
         setIsRefreshing(false);
 }
 
-QCoro::Task<void> FirstPrinciplesMindMapViewModel::generateIfNeeded()
+QCoro::Task<void> FirstPrinciplesMindMapViewModel::generateIfNeeded(std::stop_token stop)
 {
     if (m_serverGenerationInProgress || !m_topics.isEmpty())
         co_return;
     const Alive alive = m_alive;
     co_await refresh(true);
-    if (!*alive)
+    if (!*alive || stop.stop_requested())
         co_return;
-    co_await pollWhileProcessing();
+    co_await pollWhileProcessing(stop);
+}
+
+bool FirstPrinciplesMindMapViewModel::hasAnsweredQuestion() const
+{
+    return std::any_of(m_questions.cbegin(), m_questions.cend(), [](const CanvasQuestion& q) {
+        return q.answerStatus == CanvasAnswerStatus::ready || q.answerStatus == CanvasAnswerStatus::stale;
+    });
 }
 
 QCoro::Task<void> FirstPrinciplesMindMapViewModel::pollWhileProcessing(std::stop_token stop)

@@ -109,8 +109,11 @@ public:
     // One request: a read, or a generation when `generate` is true. A second call of the same kind
     // while one runs returns at once. Failures, a cancellation included, become the error line.
     QCoro::Task<void> refresh(bool generate);
-    // Generates when the map has no principles and the backend is not already generating, then polls.
-    QCoro::Task<void> generateIfNeeded();
+    // Generates when the map has no principles and the backend is not already generating, then polls
+    // until `stop` fires.
+    QCoro::Task<void> generateIfNeeded(std::stop_token stop = {});
+    // Whether any of the notebook's questions has an answer: its map can be built from them.
+    bool hasAnsweredQuestion() const;
     // Reads every two seconds while the backend reports "processing", at most 60 reads; ends quietly
     // when `stop` fires or the model goes.
     QCoro::Task<void> pollWhileProcessing(std::stop_token stop = {});

@@ -625,6 +625,14 @@ QCoro::Task<void> FirstPrinciplesMindMapScreen::runWhileShown(QPointer<FirstPrin
     co_await self->m_model->pollWhileProcessing(stop);
     if (!self || stop.stop_requested())
         co_return;
+    // Answers but no map yet: built as "Try again" builds it, rather than the empty card telling the
+    // learner to start asking the questions they have asked.
+    FirstPrinciplesMindMapViewModel* model = self->m_model.get();
+    if (model->topics().isEmpty() && !model->errorMessage() && model->hasAnsweredQuestion()) {
+        co_await model->generateIfNeeded(stop);
+        if (!self || stop.stop_requested())
+            co_return;
+    }
     self->fitInitialViewportIfNeeded(QSizeF(self->size()));
 }
 

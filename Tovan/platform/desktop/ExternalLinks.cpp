@@ -46,9 +46,9 @@ QString launcher()
 }
 
 // Qt reports a link as opened once that program starts, also when it then finds no browser: its
-// exit says so, as xdg-open's does (3: no tool to open it with, 4: the opening failed). It may be
-// the browser itself or wait for it, so the process is never ended from here, not even when Tovan
-// quits.
+// exit says so. Any status but 0 is a failure (xdg-open's 3 and 4, a $BROWSER script's 1), and so
+// is a launcher that crashed. It may be the browser itself or wait for it, so the process is never
+// ended from here, not even when Tovan quits.
 void openWith(const QString& program, const QUrl& url)
 {
     auto* process = new QProcess;
@@ -59,7 +59,7 @@ void openWith(const QString& program, const QUrl& url)
     process->setStandardErrorFile(QProcess::nullDevice());
     QObject::connect(process, &QProcess::finished, process, [process, url](int code, QProcess::ExitStatus status) {
         process->deleteLater();
-        if (status == QProcess::NormalExit && (code == 3 || code == 4))
+        if (status != QProcess::NormalExit || code != 0)
             tellUnopened(url);
     });
     QObject::connect(process, &QProcess::errorOccurred, process, [process, url](QProcess::ProcessError error) {

@@ -12,7 +12,7 @@ bool isOpenable(const QUrl& url);
 // Opens an openable link with `opener` (the default browser when empty); anything else does
 // nothing. True when the link was handed on; an openable link that was not (no browser is set up)
 // goes to the handler below, also later, when the desktop's opener (xdg-open, $BROWSER) took it and
-// then said by its exit that it found no way to open it.
+// then ended with any status but success.
 bool open(const QUrl& url, const std::function<bool(const QUrl&)>& opener = {});
 // Who tells the learner about a link no browser took (the application sets it; none by default).
 void setUnopenedLinkHandler(std::function<void(const QUrl&)> handler);

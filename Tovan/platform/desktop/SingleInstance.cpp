@@ -1,5 +1,6 @@
 #include "platform/desktop/SingleInstance.h"
 
+#include "foundation/FileLock.h"
 #include "foundation/PrivateFiles.h"
 
 #include <QDeadlineTimer>
@@ -10,13 +11,14 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QThread>
 #include <QTimer>
 
-#include <cerrno>
-#include <sys/file.h>
+#include <algorithm>
+#include <optional>
+
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -43,58 +45,43 @@ bool peerIsThisUser(const QLocalSocket* socket)
     return credentials.uid == getuid();
 }
 
-// The instance lock: an flock on a file in the private folder, removed again as it is let go. The
-// kernel drops the lock with the process, so a crashed start leaves nothing stale behind, and
-// nothing is written: a lock file written and synced to disk cost a disk flush on every start.
-// The file is opened and closed through QFile: a close() called from this binary binds to the one
-// libQt6WebEngineCore exports, which would load WebEngine at every start.
-class SingleInstanceLock {
-public:
-    explicit SingleInstanceLock(const QString& path) : m_path(path) {}
-    ~SingleInstanceLock()
-    {
-        if (m_file.isOpen())
-            ::unlink(QFile::encodeName(m_path).constData()); // still held: no later start locks a removed file
-    }
-    SingleInstanceLock(const SingleInstanceLock&) = delete;
-    SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
-
-    bool tryLock(int waitMs)
-    {
-        const QByteArray name = QFile::encodeName(m_path);
-        const QDeadlineTimer deadline(waitMs);
-        int pauseMs = 5;
-        for (;;) {
-            m_file.setFileName(m_path);
-            if (!m_file.open(QIODevice::ReadWrite))
-                return false;
-            const int fd = m_file.handle();
-            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-                // The holder before us removes the file as it lets go: a lock on a removed file holds nothing.
-                struct stat held {};
-                struct stat named {};
-                if (::fstat(fd, &held) == 0 && ::stat(name.constData(), &named) == 0 && held.st_dev == named.st_dev
-                    && held.st_ino == named.st_ino)
-                    return true;
-                m_file.close();
-                continue;
-            }
-            const bool held = errno == EWOULDBLOCK || errno == EINTR;
-            m_file.close();
-            if (!held || deadline.hasExpired())
-                return false;
-            QThread::msleep(static_cast<unsigned long>(std::min<qint64>(pauseMs, deadline.remainingTime() + 1)));
-            pauseMs = std::min(pauseMs * 2, 100);
-        }
-    }
-
-private:
-    QString m_path;
-    QFile m_file;
+// The lines of a home's rendezvous: "machine <id>", "host <name>", "socket <percent-encoded path>"
+// (none when its holder runs without a socket), then "end".
+struct Rendezvous {
+    QByteArray machine;
+    QByteArray host;
+    QString socket;
 };
+
+QByteArray thisMachine()
+{
+    const QByteArray id = QSysInfo::machineUniqueId();
+    return id.isEmpty() ? QByteArrayLiteral("unknown") : id.toPercentEncoding();
+}
+QByteArray thisHost() { return QSysInfo::machineHostName().toUtf8().toPercentEncoding(); }
+
+// None until the holder has written it whole.
+std::optional<Rendezvous> readRendezvous(const QByteArray& bytes)
+{
+    if (!bytes.endsWith(endLine))
+        return std::nullopt;
+    Rendezvous found;
+    for (const QByteArray& line : bytes.split('\n')) {
+        if (line.startsWith("machine "))
+            found.machine = line.mid(8);
+        else if (line.startsWith("host "))
+            found.host = line.mid(5);
+        else if (line.startsWith("socket "))
+            found.socket = QFile::decodeName(QByteArray::fromPercentEncoding(line.mid(7)));
+    }
+    if (found.machine.isEmpty())
+        return std::nullopt;
+    return found;
+}
 } // namespace
 
-SingleInstance::SingleInstance(QString folder, QObject* parent) : QObject(parent), m_folder(std::move(folder))
+SingleInstance::SingleInstance(QString folder, QString homeFolder, QObject* parent)
+    : QObject(parent), m_folder(std::move(folder)), m_homeFolder(std::move(homeFolder))
 {
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     m_server.setListenBacklogSize(listenBacklog);
@@ -105,6 +92,19 @@ SingleInstance::SingleInstance(QString folder, QObject* parent) : QObject(parent
 SingleInstance::~SingleInstance()
 {
     m_server.close();
+    m_homeLock.reset(); // after the socket: a start that finds the home free finds no socket either
+}
+
+QString SingleInstance::defaultHomeFolder() { return files::applicationSupportLocation(); }
+
+QString SingleInstance::homeLockPath() const { return m_homeFolder + QStringLiteral("/instance.lock"); }
+
+QByteArray SingleInstance::rendezvous(const QString& socketPath)
+{
+    QByteArray bytes = "machine " + thisMachine() + "\nhost " + thisHost() + '\n';
+    if (!socketPath.isEmpty())
+        bytes += "socket " + QFile::encodeName(socketPath).toPercentEncoding("/") + '\n';
+    return bytes + endLine.toByteArray();
 }
 
 QString SingleInstance::defaultFolder()
@@ -144,47 +144,114 @@ bool SingleInstance::folderIsPrivate() const
 SingleInstance::Role SingleInstance::start(const QList<QUrl>& urls)
 {
     if (!folderIsPrivate()) {
-        qCWarning(lcInstance) << "The instance folder is not private to this user; running on its own";
-        return Role::failed;
+        qCWarning(lcInstance) << "The instance folder is not private to this user; running without a socket";
+        return runWithoutSocket(urls);
     }
     // Two starts at the same moment must not both become primary.
-    SingleInstanceLock lock(m_folder + QStringLiteral("/instance.lock"));
-    if (!lock.tryLock(lockWaitMs)) {
+    files::FileLock lock(m_folder + QStringLiteral("/instance.lock"));
+    if (lock.lock(lockWaitMs) != files::FileLock::Outcome::taken) {
         // Another start holds the lock: it is becoming the primary, so hand over or stay apart,
         // never touch its socket.
-        switch (forward(urls)) {
-        case Delivery::delivered: return Role::forwarded;
-        case Delivery::unacknowledged:
-            qCWarning(lcInstance) << "The running Tovan did not take the links";
-            return Role::undelivered;
-        case Delivery::nobodyListens:
-        case Delivery::failed: break;
-        }
-        qCWarning(lcInstance) << "Another Tovan is starting and did not answer; running on its own";
-        return Role::failed;
+        if (const std::optional<Role> ended = handOver(urls, socketPath()))
+            return *ended;
+        qCWarning(lcInstance) << "Another Tovan is starting and did not answer; running without a socket";
+        return runWithoutSocket(urls);
     }
-    switch (forward(urls)) {
+    switch (forward(urls, socketPath())) {
     case Delivery::delivered: return Role::forwarded;
     case Delivery::unacknowledged:
         qCWarning(lcInstance) << "The running Tovan did not take the links";
         return Role::undelivered;
     case Delivery::failed:
-        qCWarning(lcInstance) << "The running Tovan could not be reached; running on its own";
-        return Role::failed;
+        qCWarning(lcInstance) << "The running Tovan could not be reached; running without a socket";
+        return runWithoutSocket(urls);
     case Delivery::nobodyListens: break;
     }
+    // Nobody listens in this runtime folder; one may still run on this home from another session.
+    if (const std::optional<Role> ended = claimHome(urls))
+        return *ended;
     QLocalServer::removeServer(socketPath()); // a socket left behind by a crashed run
     if (!m_server.listen(socketPath())) {
         qCWarning(lcInstance) << "Could not listen for other instances:" << m_server.errorString();
+        if (m_homeLock)
+            m_homeLock->setContent(rendezvous({}));
         return Role::failed;
     }
+    if (m_homeLock)
+        m_homeLock->setContent(rendezvous(socketPath()));
     return Role::primary;
 }
 
-SingleInstance::Delivery SingleInstance::forward(const QList<QUrl>& urls)
+std::optional<SingleInstance::Role> SingleInstance::handOver(const QList<QUrl>& urls, const QString& path)
+{
+    switch (forward(urls, path)) {
+    case Delivery::delivered: return Role::forwarded;
+    case Delivery::unacknowledged:
+        qCWarning(lcInstance) << "The running Tovan did not take the links";
+        return Role::undelivered;
+    case Delivery::nobodyListens:
+    case Delivery::failed: break;
+    }
+    return std::nullopt;
+}
+
+SingleInstance::Role SingleInstance::runWithoutSocket(const QList<QUrl>& urls)
+{
+    if (const std::optional<Role> ended = claimHome(urls))
+        return *ended;
+    if (m_homeLock)
+        m_homeLock->setContent(rendezvous({}));
+    return Role::failed;
+}
+
+std::optional<SingleInstance::Role> SingleInstance::claimHome(const QList<QUrl>& urls)
+{
+    // Made private when it is made; one that is there already is left as it is.
+    if (!QFileInfo(m_homeFolder).isDir() && !files::ensurePrivateFolder(m_homeFolder)) {
+        qCWarning(lcInstance) << "The application-support folder cannot be made; running without the home's lock";
+        return std::nullopt;
+    }
+    auto lock = std::make_unique<files::FileLock>(homeLockPath());
+    const QDeadlineTimer deadline(lockWaitMs);
+    int pauseMs = 5;
+    QString tried;
+    for (;;) {
+        switch (lock->tryLock()) {
+        case files::FileLock::Outcome::taken: m_homeLock = std::move(lock); return std::nullopt;
+        case files::FileLock::Outcome::failed:
+            qCWarning(lcInstance).noquote() << "The home's instance lock cannot be taken:" << lock->errorString();
+            return std::nullopt;
+        case files::FileLock::Outcome::held: break;
+        }
+        // Its holder writes where it listens once it does; until then it is starting.
+        if (const std::optional<Rendezvous> holder = readRendezvous(lock->heldContent())) {
+            if (holder->machine != thisMachine() || holder->host != thisHost()) {
+                qCWarning(lcInstance).noquote() << "Tovan runs on this home on another computer:"
+                                                << QString::fromUtf8(QByteArray::fromPercentEncoding(holder->host));
+                return Role::elsewhere;
+            }
+            if (holder->socket.isEmpty()) {
+                qCWarning(lcInstance) << "Tovan runs on this home without a socket to hand over to";
+                return Role::elsewhere;
+            }
+            tried = holder->socket;
+            if (const std::optional<Role> ended = handOver(urls, holder->socket))
+                return *ended;
+        }
+        if (deadline.hasExpired()) {
+            qCWarning(lcInstance).noquote() << "Tovan runs on this home and could not be reached"
+                                            << (tried.isEmpty() ? QString() : QStringLiteral("at ") + tried);
+            return Role::elsewhere;
+        }
+        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(pauseMs, deadline.remainingTime() + 1)));
+        pauseMs = std::min(pauseMs * 2, 100);
+    }
+}
+
+SingleInstance::Delivery SingleInstance::forward(const QList<QUrl>& urls, const QString& socketPath)
 {
     QLocalSocket socket;
-    socket.connectToServer(socketPath());
+    socket.connectToServer(socketPath);
     if (!socket.waitForConnected(connectTimeoutMs)) {
         // Refused, or no socket at all: nobody listens. Anything else (a time-out) may be a live
         // instance that is busy, whose socket must stay.
@@ -193,6 +260,9 @@ SingleInstance::Delivery SingleInstance::forward(const QList<QUrl>& urls)
                    ? Delivery::nobodyListens
                    : Delivery::failed;
     }
+    // The links go only to a Tovan of this same user.
+    if (!peerIsThisUser(&socket))
+        return Delivery::failed;
     QByteArray message;
     if (urls.isEmpty())
         message = "activate\n";

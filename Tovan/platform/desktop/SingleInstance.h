@@ -6,20 +6,32 @@
 #include <QString>
 #include <QUrl>
 
+#include <memory>
+#include <optional>
+
 namespace tovan {
 
-// One running Tovan per user. The first instance listens on a local socket in a folder only this
-// user can enter; a later instance hands its URLs (the tovan:// links the desktop opened it with)
-// to the first one, waits for the first one to say it took them, and exits.
+namespace files {
+class FileLock;
+}
+
+// One running Tovan per home. The first instance listens on a local socket in a folder only this
+// user can enter (the runtime folder) and holds a lock in the home's application-support folder
+// that tells where that socket is; a later instance hands its URLs (the tovan:// links the desktop
+// opened it with) to the first one, waits for the first one to say it took them, and exits. A
+// start from another session (another runtime folder) finds the first through the home's lock.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    // failed: no instance could be reached, so this one runs on its own; undelivered: one runs but
-    // did not take the links (they are too long, or it did not answer), so this start ends with
-    // an error instead of opening a second window.
-    enum class Role { primary, forwarded, failed, undelivered };
+    // failed: no instance could be reached, so this one runs on its own (it holds the home);
+    // undelivered: one runs but did not take the links (they are too long, or it did not answer),
+    // so this start ends with an error instead of opening a second window; elsewhere: another
+    // instance holds this home and cannot be reached (another computer sharing the home, or one
+    // that does not answer), so this start must not run beside it.
+    enum class Role { primary, forwarded, failed, undelivered, elsewhere };
 
-    explicit SingleInstance(QString folder = defaultFolder(), QObject* parent = nullptr);
+    explicit SingleInstance(QString folder = defaultFolder(), QString homeFolder = defaultHomeFolder(),
+                            QObject* parent = nullptr);
     ~SingleInstance() override;
 
     // Becomes the primary instance, or forwards `urls` to the running one. Blocks briefly; meant
@@ -39,6 +51,13 @@ public:
 
     // $XDG_RUNTIME_DIR/tovan, or a private folder under the user's cache when there is none.
     static QString defaultFolder();
+    // The application-support folder, where the stores this instance writes live.
+    static QString defaultHomeFolder();
+    // The home's lock file, held by the running instance for as long as it runs.
+    QString homeLockPath() const;
+    // What the home's holder writes in its lock: this computer, and the socket it listens on (none
+    // when it runs without one).
+    static QByteArray rendezvous(const QString& socketPath);
     // The URLs among the program's arguments.
     static QList<QUrl> urlsFromArguments(const QStringList& arguments);
 
@@ -50,10 +69,18 @@ Q_SIGNALS:
 private:
     enum class Delivery { delivered, nobodyListens, failed, unacknowledged };
     bool folderIsPrivate() const;
-    Delivery forward(const QList<QUrl>& urls);
+    Delivery forward(const QList<QUrl>& urls, const QString& socketPath);
+    // Forwarded or undelivered once an instance listens at `path`; none when nobody could be reached.
+    std::optional<Role> handOver(const QList<QUrl>& urls, const QString& path);
+    // Takes the home's lock. None: this start may run (it holds the home, or the home cannot hold
+    // a lock at all and the stores keep apart on their own); otherwise the start ends so.
+    std::optional<Role> claimHome(const QList<QUrl>& urls);
+    Role runWithoutSocket(const QList<QUrl>& urls);
     void onNewConnection();
 
     QString m_folder;
+    QString m_homeFolder;
+    std::unique_ptr<files::FileLock> m_homeLock;
     QLocalServer m_server;
     int m_idleTimeoutMs = 5000;
 };

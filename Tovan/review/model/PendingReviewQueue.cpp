@@ -2,6 +2,7 @@
 
 #include "foundation/Async.h"
 #include "foundation/DurableFile.h"
+#include "foundation/FileLock.h"
 #include "foundation/FileSystemError.h"
 #include "foundation/PrivateFiles.h"
 #include "foundation/SignalAwait.h"
@@ -132,6 +133,7 @@ PendingReviewQueue& PendingReviewQueue::operator=(PendingReviewQueue&& other)
     m_held = std::move(other.m_held);
     m_writing = std::move(other.m_writing);
     m_unreadableRatings = std::move(other.m_unreadableRatings);
+    m_locks = std::move(other.m_locks);
     return *this;
 }
 
@@ -235,6 +237,11 @@ QString PendingReviewQueue::journalFilePath(const QUuid& accountID) const
     return pendingreviewfile::journalPath(accountFilePath(accountID));
 }
 
+QString PendingReviewQueue::lockFilePath(const QUuid& accountID) const
+{
+    return accountFilePath(accountID) + QStringLiteral(".lock");
+}
+
 bool PendingReviewQueue::takeUnreadableRatingsNotice(const QUuid& accountID)
 {
     std::lock_guard lock(m_stateMutex);
@@ -283,7 +290,7 @@ PendingReviewEvent PendingReviewQueue::enqueue(const PendingReviewEvent& event)
         }
     };
     try {
-        Account& account = loadAccount(event.accountID);
+        Account& account = loadAccount(event.accountID, Need::write);
         Entry entry = Entry::of(event);
         const QByteArray line = pendingreviewfile::storedLine(entry);
         commitChange(account, line, event.accountID, [&](Entries& entries) {
@@ -327,11 +334,16 @@ void PendingReviewQueue::removeEvent(const QUuid& id, const QUuid& accountID)
                 m_held.erase(held);
         }
     });
-    Account& account = loadAccount(accountID);
     const auto matches = [&](const Entry& entry) { return entry.event.id == id; };
-    const qsizetype count = std::count_if(account.entries.cbegin(), account.entries.cend(), matches);
-    if (count == 0)
+    const auto countIn = [&](const Account& account) {
+        return std::count_if(account.entries.cbegin(), account.entries.cend(), matches);
+    };
+    if (countIn(loadAccount(accountID, Need::read)) == 0)
         return; // nothing on disk would change
+    Account& account = loadAccount(accountID, Need::write);
+    const qsizetype count = countIn(account);
+    if (count == 0)
+        return;
     const QByteArray line = pendingreviewfile::removedLine(id);
     if (count == account.entries.size())
         writeList(account, {}, accountID, line);
@@ -351,15 +363,23 @@ void PendingReviewQueue::saveEvents(const QList<PendingReviewEvent>& events, con
 
 // ---- steps --------------------------------------------------------------------------------------
 
-PendingReviewQueue::Account& PendingReviewQueue::loadAccount(const QUuid& accountID)
+PendingReviewQueue::Account& PendingReviewQueue::loadAccount(const QUuid& accountID, Need need)
 {
-    if (const auto cached = m_accounts.find(accountID); cached != m_accounts.end())
+    const bool locked = m_locks.count(accountID) > 0;
+    if (const auto cached = m_accounts.find(accountID); cached != m_accounts.end() && (locked || need == Need::read))
         return *cached;
+    if (!locked && !takeLock(accountID, need)) {
+        Account account = readWithoutLock(accountID);
+        std::lock_guard lock(m_stateMutex);
+        return *m_accounts.insert(accountID, std::move(account));
+    }
+    // Held now: whatever a read without it took may be out of date, so the files are read again.
     sweepTemporaries(accountID);
     const bool hasList = pq::fileExists(accountFilePath(accountID));
     const bool hasJournal = pq::fileExists(journalFilePath(accountID));
     Account account;
     if (!hasList && !hasJournal) {
+        underState([&] { m_accounts.remove(accountID); });
         account.entries = migrateLegacyEvents(accountID);
         // The migration's save may have cached the account already: that entry is the truth.
         if (const auto saved = m_accounts.find(accountID); saved != m_accounts.end())
@@ -369,6 +389,52 @@ PendingReviewQueue::Account& PendingReviewQueue::loadAccount(const QUuid& accoun
     }
     std::lock_guard lock(m_stateMutex);
     return *m_accounts.insert(accountID, std::move(account));
+}
+
+bool PendingReviewQueue::takeLock(const QUuid& accountID, Need need)
+{
+    if (!QFileInfo(m_location.directory).isDir()) {
+        // No folder yet: a read leaves it so (and finds nothing of the account), unless the old
+        // shared file may hand it ratings, which are moved into its own file.
+        if (need == Need::read && !(m_location.legacyFile && pq::fileExists(*m_location.legacyFile)))
+            return false;
+        makeFolders();
+    }
+    auto lock = std::make_unique<files::FileLock>(lockFilePath(accountID));
+    switch (lock->tryLock()) {
+    case files::FileLock::Outcome::taken: m_locks.emplace(accountID, std::move(lock)); return true;
+    case files::FileLock::Outcome::held:
+        if (need == Need::write)
+            throw FileSystemError(FileSystemError::Operation::write, accountFilePath(accountID),
+                                  QStringLiteral("another copy of Tovan is using these ratings"));
+        return false;
+    case files::FileLock::Outcome::failed:
+        if (need == Need::write)
+            throw FileSystemError(FileSystemError::Operation::write, lockFilePath(accountID), lock->errorString());
+        return false;
+    }
+    return false;
+}
+
+PendingReviewQueue::Account PendingReviewQueue::readWithoutLock(const QUuid& accountID)
+{
+    const QString listPath = accountFilePath(accountID);
+    const QString journalPath = journalFilePath(accountID);
+    const bool hasList = pq::fileExists(listPath);
+    const bool hasJournal = pq::fileExists(journalPath);
+    pendingreviewfile::Read read;
+    if (hasList)
+        read = pendingreviewfile::readList(pq::readWhole(listPath));
+    else if (!hasJournal && m_location.legacyFile && pq::fileExists(*m_location.legacyFile))
+        read = pendingreviewfile::readList(pq::readWhole(*m_location.legacyFile));
+    if (hasJournal)
+        pendingreviewfile::applyJournal(pq::readWhole(journalPath), read.entries);
+    Account account;
+    account.journalSize = -1; // never appended to without the lock, which reads the files again
+    for (Entry& entry : read.entries)
+        if (entry.event.accountID == accountID)
+            account.entries.push_back(std::move(entry));
+    return account;
 }
 
 PendingReviewQueue::Account PendingReviewQueue::readAccount(const QUuid& accountID, bool hasList, bool hasJournal)
@@ -500,7 +566,11 @@ void PendingReviewQueue::writeList(Account& account, Entries entries, const QUui
 
 void PendingReviewQueue::saveEntries(Entries entries, const QUuid& accountID)
 {
-    Account& account = loadAccount(accountID);
+    // Emptying an account that has nothing anywhere makes no folder.
+    if (entries.isEmpty() && loadAccount(accountID, Need::read).entries.isEmpty()
+        && !pq::fileExists(accountFilePath(accountID)) && !pq::fileExists(journalFilePath(accountID)))
+        return;
+    Account& account = loadAccount(accountID, Need::write);
     QByteArray removed;
     if (entries.isEmpty())
         for (const Entry& entry : std::as_const(account.entries))

@@ -13,11 +13,16 @@
 #include <QUuid>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 
 namespace tovan {
+
+namespace files {
+class FileLock;
+}
 
 // The durable store of ratings not yet delivered: per account, a JSON list (a bare array of events,
 // keys sorted, whole-second UTC dates) and a journal beside it that records each change since the
@@ -38,6 +43,12 @@ namespace tovan {
 // cannot be read (anything but "no such file") throws, and nothing is cached, so its ratings are
 // never overwritten. Temporary files that a killed run left beside the account's list are removed at
 // its first load.
+//
+// Only one queue writes an account's files: the first to need them takes a lock beside the list
+// ("<name>.lock") and keeps it while it lives. Another queue of the account (another copy of Tovan on
+// this home) reads what is on disk but refuses every change, so nothing it was told was stored is
+// ever overwritten; its ratings are held in memory instead, and it writes once the lock is free,
+// reading the files again first.
 class PendingReviewQueue {
 public:
     struct Location {
@@ -90,6 +101,8 @@ public:
     // True once after a load of the account found ratings that could not be read.
     bool takeUnreadableRatingsNotice(const QUuid& accountID);
     QString journalFilePath(const QUuid& accountID) const;
+    // The account's lock file, beside its list.
+    QString lockFilePath(const QUuid& accountID) const;
 
     // The name a damaged file gets: "<name>.damaged-<yyyyMMdd'T'HHmmss'Z'>".
     static QString quarantineName(const QString& fileName, const QDateTime& now);
@@ -104,8 +117,15 @@ private:
         qint64 journalSize = 0;
     };
 
-    Account& loadAccount(const QUuid& accountID);
-    const Entries& loadEvents(const QUuid& accountID) { return loadAccount(accountID).entries; }
+    // read: what is on disk may be taken without the account's lock (nothing is written then);
+    // write: the lock is taken, or the load throws.
+    enum class Need { read, write };
+    Account& loadAccount(const QUuid& accountID, Need need);
+    const Entries& loadEvents(const QUuid& accountID) { return loadAccount(accountID, Need::read).entries; }
+    // Whether this queue now holds the account's lock. Held by another: false, or a throw for a write.
+    bool takeLock(const QUuid& accountID, Need need);
+    // The account's files as they are, nothing written: for a queue without the account's lock.
+    Account readWithoutLock(const QUuid& accountID);
     Account readAccount(const QUuid& accountID, bool hasList, bool hasJournal);
     // The change as one journal line, then applied to the cached list; the whole changed list is
     // written instead when the list is short or the journal cannot take the line.
@@ -146,6 +166,8 @@ private:
     QHash<QUuid, QList<PendingReviewEvent>> m_held; // per account, in the order they were rated
     QHash<QUuid, QList<PendingReviewEvent>> m_writing; // per account, handed to enqueueAsync
     QSet<QUuid> m_unreadableRatings;
+    // The accounts whose files this queue writes (kept until it goes, after its writer's last job).
+    std::map<QUuid, std::unique_ptr<files::FileLock>> m_locks;
     // Receives the outcomes on the thread that made the queue.
     std::unique_ptr<QObject> m_context;
     std::unique_ptr<BackgroundWriter> m_writer;

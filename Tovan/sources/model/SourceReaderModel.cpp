@@ -3,6 +3,7 @@
 #include "backend/RailwayAPIClient.h"
 #include "backend/TovanFailurePresentation.h"
 #include "foundation/Async.h"
+#include "foundation/ContentDecoder.h"
 #include "foundation/FileEndMarks.h"
 #include "foundation/PrivateFiles.h"
 #include "foundation/TextFolding.h"
@@ -638,6 +639,7 @@ QCoro::Task<DownloadedSourceFile> SourceReaderModel::downloadFile(QUrl url, std:
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     // A stalled transfer ends after this long without data instead of holding the load forever.
     request.setTransferTimeout(int(downloadInactivityTimeout().count()));
+    async::askForUnencodedBody(request);
     async::OwnedReply reply(downloadSession().get(request));
     auto refusedRedirect = std::make_shared<bool>(false);
     QNetworkReply* raw = reply.get();
@@ -664,25 +666,43 @@ QCoro::Task<DownloadedSourceFile> SourceReaderModel::downloadFile(QUrl url, std:
     if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
         throw SourceReaderPreviewError(status.toInt());
     DownloadedSourceFile file{raw->readAll(), async::bodyLengthIsHeld(raw)};
+    // A file encoded although it was asked for as it is: undone here, its coding's own check sum
+    // then proving it whole.
+    if (const auto decoder = ContentDecoder::forCoding(raw->rawHeader("Content-Encoding"))) {
+        decoder->setLimit(maximumDownloadBytes);
+        QByteArray decoded;
+        const bool decodes = decoder->decode(file.bytes, decoded);
+        if (decoder->pastLimit())
+            throw TransportError(TransportError::Kind::dataLengthExceedsMaximum,
+                                 QStringLiteral("more than %1 bytes").arg(maximumDownloadBytes));
+        if (!decodes)
+            throw TransportError(TransportError::Kind::badServerResponse,
+                                 QStringLiteral("the file's bytes are not of the coding it names"));
+        if (!decoder->ended())
+            throw TransportError(TransportError::Kind::networkConnectionLost,
+                                 QStringLiteral("the file's coding ended before its own end"));
+        file = DownloadedSourceFile{std::move(decoded), true};
+    }
     // Every uploaded file has bytes: an empty answer is no file.
     if (file.bytes.isEmpty())
         throw FileUnavailableError();
     co_return file;
 }
 
-// Qt now and then reports a chunked body cut after a whole chunk as ended, and a body ended by its
-// connection's close (or encoded) says nothing of its length: such a file is taken only when it
-// ends as its format ends.
+// A file is taken only when it is whole as its format tells, whatever its headers say: a length
+// held proves only that the server's length was sent, and a body without one rests on its
+// transfer's end, which Qt 6.4 now and then reports for a cut. A format with no end mark of its
+// own is taken only by its length.
 QByteArray SourceReaderModel::wholeDownload(DownloadedSourceFile file, std::optional<FileEndMark> endMark)
 {
-    if (file.lengthHeld)
-        return std::move(file.bytes);
-    if (!endMark)
+    if (!endMark) {
+        if (file.lengthHeld)
+            return std::move(file.bytes);
         throw TransportError(TransportError::Kind::networkConnectionLost,
                              QStringLiteral("the file came without its length, and its format has no end mark"));
-    if (!fileEndsWhole(*endMark, file.bytes, file.bytes.size()))
-        throw TransportError(TransportError::Kind::networkConnectionLost,
-                             QStringLiteral("the file came without its length and ended before its format's end"));
+    }
+    if (!bytesAreWhole(*endMark, file.bytes))
+        async::throwNotWhole(file.lengthHeld);
     return std::move(file.bytes);
 }
 
@@ -719,7 +739,7 @@ QFuture<bool> isDeckCopy(QString path, bool ours)
         if (file.isSymLink() || !file.isFile() || file.size() == 0)
             return false;
         const std::optional<FileEndMark> mark = SourceReaderModel::deckEndMark(file.suffix());
-        if (!mark || fileAtPathEndsWhole(*mark, path))
+        if (!mark || fileAtPathIsWhole(*mark, path))
             return true;
         if (ours)
             QFile::remove(path);

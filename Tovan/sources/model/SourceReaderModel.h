@@ -176,9 +176,10 @@ public:
     // for a file the store does not hold (404, 410) or an empty body, or, for another HTTP status
     // outside 2xx, SourceReaderPreviewError.
     static QCoro::Task<DownloadedSourceFile> downloadFile(QUrl url, std::stop_token stop = {});
-    // The downloaded bytes once they are proven whole: by the length held, else by ending as their
-    // format ends (`endMark`). Otherwise throws TransportError networkConnectionLost, as a dropped
-    // download does: a format without an end mark that came without its length is refused.
+    // The downloaded bytes once they are whole as their format (`endMark`) tells, whatever the
+    // length: otherwise throws DamagedFileError when they came to their length, TransportError
+    // networkConnectionLost when they came without one. A format without an end mark is taken
+    // only by its length.
     static QByteArray wholeDownload(DownloadedSourceFile file, std::optional<FileEndMark> endMark);
     // The end mark of a deck copy with this extension: a .pptx is a ZIP; a .ppt has none.
     static std::optional<FileEndMark> deckEndMark(const QString& extension);

@@ -532,16 +532,22 @@ void SourceUploadModel::setFailed(const QUuid& id, const QString& text)
 
 void SourceUploadModel::setValidationMessage(std::optional<QString> message)
 {
-    if (message == m_validationMessage)
+    if (message == m_validationMessage) {
+        if (message)
+            Q_EMIT validationMessageRepeated();
         return;
+    }
     m_validationMessage = std::move(message);
     Q_EMIT validationMessageChanged();
 }
 
 void SourceUploadModel::setLinkMessage(std::optional<QString> message)
 {
-    if (message == m_linkMessage)
+    if (message == m_linkMessage) {
+        if (message)
+            Q_EMIT linkMessageRepeated();
         return;
+    }
     m_linkMessage = std::move(message);
     Q_EMIT linkMessageChanged();
 }

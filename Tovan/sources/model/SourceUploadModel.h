@@ -89,6 +89,10 @@ Q_SIGNALS:
     void urlTextChanged();
     void validationMessageChanged();
     void linkMessageChanged();
+    // The same refusal set again while it shows (the same bad file picked twice): nothing changed,
+    // but the learner tried once more.
+    void validationMessageRepeated();
+    void linkMessageRepeated();
 
 private:
     struct Batch;

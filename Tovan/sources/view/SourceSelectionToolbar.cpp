@@ -222,8 +222,19 @@ void SourceSelectionToolbar::present()
 
 void SourceSelectionToolbar::dismiss()
 {
-    if (!isVisible() || m_dismissing)
+    if (isHidden() || m_dismissing)
         return;
+    if (!isVisible()) {
+        // Out of sight with its reader: gone at once, or it would come back with the reader, over
+        // its first lines, for a passage no longer held.
+        m_animation->stop();
+        m_progress = 0;
+        m_hovered.reset();
+        m_pressed.reset();
+        unsetCursor();
+        hide();
+        return;
+    }
     m_dismissing = true;
     m_hovered.reset();
     m_pressed.reset();

@@ -59,8 +59,10 @@ void SourceSelectionToolbarHost::refresh()
                 return;
             if (const auto handler = self->m_actions->explainSelection)
                 handler(passage);
+            // As after the other actions: the explanation redraws the text, and the passage still
+            // selected there must not bring the bar back over it.
             if (self)
-                self->setSelection(std::nullopt);
+                self->letGo();
         };
     }
     c.questionAction = [self, passage] {

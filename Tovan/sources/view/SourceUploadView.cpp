@@ -129,6 +129,15 @@ SourceUploadView::SourceUploadView(std::shared_ptr<SourceUploadModel> model, Fin
     });
     connect(m_model.get(), &SourceUploadModel::validationMessageChanged, this, &SourceUploadView::refreshMessages);
     connect(m_model.get(), &SourceUploadModel::linkMessageChanged, this, &SourceUploadView::refreshMessages);
+    // A refusal repeated while it shows is told again: the learner tried again and heard nothing.
+    connect(m_model.get(), &SourceUploadModel::validationMessageRepeated, this, [this] {
+        if (const std::optional<QString>& validation = m_model->validationMessage())
+            TovanAnnouncer::shared().announce(m_validation, *validation);
+    });
+    connect(m_model.get(), &SourceUploadModel::linkMessageRepeated, this, [this] {
+        if (const std::optional<QString>& link = m_model->linkMessage())
+            TovanAnnouncer::shared().announce(m_linkMessage, *link);
+    });
     refresh();
 }
 

@@ -433,6 +433,7 @@ QWidget* WorkspaceSourcePreview::makeBody(Body body)
         auto* failed = new ContentUnavailableView(QStringLiteral("Couldn’t open source"), QStringLiteral("doc.badge.ellipsis"),
                                                   QString(), this);
         failed->setAction(QStringLiteral("Try Again"), [this] { tryAgain(); });
+        failed->setToldWhenShown(true);
         return failed;
     }
     case Body::pdf: // wired from the start: a small file may report before the first update
@@ -651,7 +652,11 @@ void WorkspaceSourcePreview::cancelAttachedTasks()
 void WorkspaceSourcePreview::tryAgain()
 {
     // Not tied to the sheet: it runs to its end (a load already running makes it return at once).
-    async::detach(workspacesourcepreview_detail::previewLoad(m_model, {}));
+    // A load that fails again leaves the failure as it was; it is told again all the same.
+    async::start(this, workspacesourcepreview_detail::previewLoad(m_model, {}), [this] {
+        if (ContentUnavailableView* failed = failureView())
+            failed->tellAgain();
+    }, [](std::exception_ptr) {});
 }
 
 } // namespace tovan

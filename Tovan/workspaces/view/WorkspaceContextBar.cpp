@@ -93,7 +93,11 @@ protected:
     }
     void focusInEvent(QFocusEvent* event) override
     {
-        m_bar->tabFocused(m_section, true);
+        // Only the keyboard's focus counts: a tab clicked keeps focus as well (and gets it back when
+        // its window returns after an export sheet), and would hold the capsule over the section the
+        // learner went to next.
+        if (KeyboardFocusRing::showsRingFor(event->reason()) || KeyboardFocusRing::install().hasKeyboardFocus(this))
+            m_bar->tabFocused(m_section, true);
         QAbstractButton::focusInEvent(event);
     }
     void focusOutEvent(QFocusEvent* event) override
@@ -132,7 +136,8 @@ protected:
             const double w = std::max<double>(kCountMinWidth, QFontMetricsF(countFont()).horizontalAdvance(text));
             p.drawText(QRectF(x, 0, w, height()), Qt::AlignVCenter | Qt::AlignRight, text);
         }
-        if (hasFocus() && !highlighted) {
+        // Keyboard focus only, as the capsule: a clicked tab keeps focus without a ring.
+        if (hasFocus() && m_bar->focusedTab() == m_section && !highlighted) {
             p.setPen(QPen(TovanPalette::withAlphaScaled(TovanPalette::accent(), 0.6), 1.5));
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), height() / 2.0 - 1, height() / 2.0 - 1);

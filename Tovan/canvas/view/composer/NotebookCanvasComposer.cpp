@@ -10,6 +10,7 @@
 #include "canvas/view/composer/ComposerColors.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/FileDialogFolder.h"
+#include "ui-kit/LongTextNotice.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanMotionPreference.h"
@@ -109,7 +110,7 @@ private:
 // --- text field
 
 ComposerTextField::ComposerTextField(NotebookCanvasComposerState& state, QWidget* parent)
-    : QPlainTextEdit(parent), m_state(state)
+    : QPlainTextEdit(parent), m_state(state), m_notice(new LongTextNotice(parent ? parent : this))
 {
     setObjectName(QStringLiteral("composerTextField"));
     setPlaceholderText(NotebookCanvasComposer::placeholderText());
@@ -124,8 +125,10 @@ ComposerTextField::ComposerTextField(NotebookCanvasComposerState& state, QWidget
     document()->setDocumentMargin(0);
     setViewportMargins(4, composer_detail::textTopInset, 4, composer_detail::textTopInset);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setPlainText(state.model().composerText());
+    m_notice->showIn(this, state.model().composerText());
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (holdsBackDraft())
+            return; // the beginning shown is not the draft
         m_state.model().setComposerText(toPlainText());
         updateGeometry();
     });
@@ -143,13 +146,15 @@ ComposerTextField::ComposerTextField(NotebookCanvasComposerState& state, QWidget
 void ComposerTextField::followModel()
 {
     const QString& text = m_state.model().composerText();
-    if (text == toPlainText())
+    if (m_notice->showsIn(this, text))
         return;
     QSignalBlocker block(this);
-    setPlainText(text);
+    m_notice->showIn(this, text);
     moveCursor(QTextCursor::End);
     updateGeometry();
 }
+
+bool ComposerTextField::holdsBackDraft() const { return m_notice->holdsBack(); }
 
 int ComposerTextField::visibleLines() const
 {
@@ -321,6 +326,7 @@ NotebookCanvasComposerCard::NotebookCanvasComposerCard(NotebookCanvasComposerSta
 
     m_textField = new ComposerTextField(state, this);
     column->addWidget(m_textField);
+    column->addWidget(m_textField->longTextNotice());
     m_contextRow = new NotebookCanvasComposerContextRow(state, this);
     column->addWidget(m_contextRow);
 

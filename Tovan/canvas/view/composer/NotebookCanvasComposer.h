@@ -21,17 +21,25 @@ class CanvasComposerModeControl;
 class ComposerIconButton;
 class ComposerSubmitBorderBeam;
 class ContinuousClock;
+class LongTextNotice;
 class NotebookCanvasComposerContextRow;
 class NotebookCanvasRelationshipMenu;
 class NotebookCanvasScreenshotCapture;
 class NotebookCanvasSlashCommandMenu;
 
 // The composer's text field: plain text bound to the draft, 1 to 5 lines high, with the slash
-// menu's keys (Return, arrows, Escape) while the menu is shown.
+// menu's keys (Return, arrows, Escape) while the menu is shown. A draft too long to lay out at once
+// (one given back at start) shows its beginning, read-only, with the notice beneath saying that all
+// of it is kept; Return still sends all of it.
 class ComposerTextField : public QPlainTextEdit {
     Q_OBJECT
 public:
     explicit ComposerTextField(NotebookCanvasComposerState& state, QWidget* parent = nullptr);
+
+    // The notice that tells of a draft held back, made beside the field; the card places it.
+    LongTextNotice* longTextNotice() const { return m_notice; }
+    // True while the draft is too long to be shown whole.
+    bool holdsBackDraft() const;
 
     int visibleLines() const;
     int firstVisibleBlockNumber() const { return firstVisibleBlock().blockNumber(); }
@@ -48,6 +56,7 @@ protected:
 private:
     void followModel();
     NotebookCanvasComposerState& m_state;
+    LongTextNotice* m_notice;
 };
 
 // The round send button with its beam while enabled (laid over it by the same parent, so that the
@@ -83,6 +92,7 @@ public:
 
     ComposerTextField* textField() const { return m_textField; }
     NotebookCanvasComposerContextRow* contextRow() const { return m_contextRow; }
+    LongTextNotice* longTextNotice() const { return m_textField->longTextNotice(); }
     ComposerIconButton* attachButton() const { return m_attach; }
     ComposerIconButton* screenshotButton() const { return m_screenshot; }
     NotebookCanvasRelationshipMenu* relationshipMenu() const { return m_relationship; }

@@ -421,8 +421,14 @@ void SourceReaderView::zoom(int direction)
 
 void SourceReaderView::tryAgain()
 {
-    // Not tied to the screen: the load runs to its end.
-    async::detach([](std::shared_ptr<SourceReaderModel> model) -> QCoro::Task<void> { co_await model->load(); }(m_model));
+    // Not tied to the screen: the load runs to its end. A load that fails again leaves the failure
+    // face as it was; it is told again all the same.
+    async::start(this, [](std::shared_ptr<SourceReaderModel> model) -> QCoro::Task<void> { co_await model->load(); }(m_model),
+                 [this] {
+                     if (face() == Face::failed)
+                         m_failure->tellAgain();
+                 },
+                 [](std::exception_ptr) {});
 }
 
 void SourceReaderView::close()

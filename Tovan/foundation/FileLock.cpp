@@ -1,0 +1,137 @@
+#include "foundation/FileLock.h"
+
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tovan::files {
+
+namespace filelock_detail {
+namespace {
+// What a holder may leave in its lock file (where it can be reached); more is not read.
+constexpr qint64 contentLimit = 4096;
+
+QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+QByteArray readAll(int fd)
+{
+    QByteArray bytes(contentLimit, Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < contentLimit) {
+        const ssize_t n = ::pread(fd, bytes.data() + done, size_t(contentLimit - done), off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    bytes.truncate(done);
+    return bytes;
+}
+} // namespace
+} // namespace filelock_detail
+namespace fl = filelock_detail;
+
+FileLock::FileLock(QString path) : m_path(std::move(path)) {}
+
+FileLock::Outcome FileLock::tryLock()
+{
+    if (isLocked())
+        return Outcome::taken;
+    m_error.clear();
+    m_heldContent.clear();
+    const QByteArray name = QFile::encodeName(m_path);
+    // A few rounds at most: each one that finds the file removed under it starts again.
+    for (int round = 0; round < 16; ++round) {
+        // No link is followed and nothing waits: a FIFO or a device in its place opens without
+        // blocking and is refused below.
+        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            m_error = fl::systemError(errno);
+            return Outcome::failed;
+        }
+        if (!m_file.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+            m_error = m_file.errorString();
+            return Outcome::failed;
+        }
+        struct stat held {};
+        if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || held.st_uid != ::getuid()) {
+            m_error = QStringLiteral("not a regular file of this user");
+            m_file.close();
+            return Outcome::failed;
+        }
+        int result;
+        do
+            result = ::flock(fd, LOCK_EX | LOCK_NB);
+        while (result != 0 && errno == EINTR);
+        if (result != 0) {
+            const int error = errno;
+            if (error == EWOULDBLOCK)
+                m_heldContent = fl::readAll(fd);
+            else
+                m_error = fl::systemError(error);
+            m_file.close();
+            return error == EWOULDBLOCK ? Outcome::held : Outcome::failed;
+        }
+        // The holder before us removes the file as it lets go: a lock on a removed file holds nothing.
+        struct stat named {};
+        if (::lstat(name.constData(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+            if ((held.st_mode & 07777) != 0600)
+                ::fchmod(fd, 0600);
+            return Outcome::taken;
+        }
+        m_file.close();
+    }
+    m_error = QStringLiteral("the lock file keeps being replaced");
+    return Outcome::failed;
+}
+
+FileLock::Outcome FileLock::lock(int waitMs)
+{
+    const QDeadlineTimer deadline(waitMs);
+    int pauseMs = 2;
+    for (;;) {
+        const Outcome outcome = tryLock();
+        if (outcome != Outcome::held || deadline.hasExpired())
+            return outcome;
+        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(pauseMs, deadline.remainingTime() + 1)));
+        pauseMs = std::min(pauseMs * 2, 50);
+    }
+}
+
+void FileLock::unlock()
+{
+    if (!isLocked())
+        return;
+    // Removed while still held, so no later start locks a file that is about to go.
+    ::unlink(QFile::encodeName(m_path).constData());
+    m_file.close();
+}
+
+bool FileLock::setContent(const QByteArray& bytes)
+{
+    if (!isLocked())
+        return false;
+    const int fd = m_file.handle();
+    if (::ftruncate(fd, 0) != 0)
+        return false;
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+} // namespace tovan::files
