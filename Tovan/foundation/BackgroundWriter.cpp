@@ -79,7 +79,17 @@ void BackgroundWriter::post(std::function<void()> job)
 void BackgroundWriter::waitForIdle()
 {
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [&] { return m_jobs.empty() && !m_running; });
+    while (!m_jobs.empty() || m_running) {
+        ++m_idleWaiters;
+        m_changed.wait(lock);
+        --m_idleWaiters;
+    }
+}
+
+int BackgroundWriter::idleWaiters()
+{
+    std::lock_guard lock(m_mutex);
+    return m_idleWaiters;
 }
 
 void BackgroundWriter::run()

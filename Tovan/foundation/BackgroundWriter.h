@@ -39,6 +39,8 @@ public:
     };
     // For tests: how many writers have a job waiting at a hold.
     static int heldJobs();
+    // For tests: how many threads are asleep in waitForIdle, waiting for a job to end.
+    int idleWaiters();
 
 private:
     void run();
@@ -48,6 +50,7 @@ private:
     std::deque<std::function<void()>> m_jobs;
     bool m_running = false; // a job is running
     bool m_stopping = false;
+    int m_idleWaiters = 0;
     std::thread m_thread;
 };
 

@@ -181,6 +181,10 @@ bool UnsentTextStore::saveBeforeQuit()
             kept = false;
     }
     m_unwritten.clear();
+    // Everything is on disk again: a later refusal is told anew, whenever the reports of the
+    // writes before come in.
+    if (kept)
+        m_toldNotKept = false;
     // The files hold the screens' texts as well now; the screens hand theirs over as they go.
     return kept;
 }

@@ -814,17 +814,22 @@ private Q_SLOTS:
         // (the settings, written to the same full disk, say so in the same notice)
         QTRY_VERIFY(t.environment->routeCoordinator()->notice().value_or(QString()).contains(notSaved));
         TovanRouteNotice* notice = view->signedOutNotice();
-        const QPoint screenTop = view->signedOutScreen()->mapTo(view, QPoint(0, 0));
         QVERIFY(notice);
         QVERIFY(notice->isVisible());
         QCOMPARE(notice->message(), *t.environment->routeCoordinator()->notice());
-        QCOMPARE(said.texts().filter(notSaved).size(), 1);
-        // It covers nothing: the welcome screen starts under it.
-        QVERIFY(screenTop.y() > notice->geometry().bottom());
+        // Heard as it came, once in each form it took: the settings' refusal may join it after it
+        // showed, on a busy machine.
+        const QStringList heard = said.texts().filter(notSaved);
+        QVERIFY(!heard.isEmpty());
+        QCOMPARE(heard.last(), notice->message());
+        QCOMPARE(QSet<QString>(heard.cbegin(), heard.cend()).size(), heard.size());
+        // It covers nothing: the welcome screen starts under it once the window's layout has run
+        // (a posted request, which a busy machine may leave for after the notice came).
+        QTRY_VERIFY(view->signedOutScreen()->mapTo(view, QPoint(0, 0)).y() > notice->geometry().bottom());
         notice->findChild<QPushButton*>()->click();
         QCOMPARE(t.environment->routeCoordinator()->notice(), std::nullopt);
         QTRY_VERIFY(!view->signedOutNotice());
-        QCOMPARE(said.texts().filter(notSaved).size(), 1);
+        QCOMPARE(said.texts().filter(notSaved).size(), heard.size());
     }
 
     // The service refusing the stored session at start (the renewal of a token about to lapse)

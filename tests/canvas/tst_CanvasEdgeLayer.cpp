@@ -41,6 +41,14 @@ QList<CanvasEdgeStroke> edgeLayerFan(int children = 12, QPointF parent = {120, 3
     return strokes;
 }
 
+// What a drawing costs in the tests: a tenth of a millisecond a curve piece, as a slow machine
+// draws, whatever the machine's load. A view of a few curves is drawn on this thread, a star of
+// hundreds off it.
+void edgeLayerCostsByPieces(CanvasEdgeLayerCache& cache)
+{
+    cache.setCostOfDrawing([](int pieces, double) { return 0.1 * pieces; });
+}
+
 struct EdgeLayerView {
     double x = 0;
     double y = 0;
@@ -152,6 +160,7 @@ QImage edgeLayerCachePaint(int threads, const QList<CanvasEdgeStroke>& strokes, 
     for (const CanvasEdgeStroke& s : strokes)
         paths.append(canvasEdgeDrawing::path(s, 1));
     CanvasEdgeLayerCache cache;
+    edgeLayerCostsByPieces(cache);
     cache.setDrawingThreads(threads);
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     const QTransform t(v.zoom, 0, 0, v.zoom, v.x, v.y);
@@ -282,6 +291,7 @@ private Q_SLOTS:
         QFETCH(EdgeLayerView, second);
         QFETCH(bool, drawsNothing);
         CanvasEdgeItem item;
+        edgeLayerCostsByPieces(item.cache());
         QList<CanvasEdgeStroke> strokes = edgeLayerFan();
         item.setStrokes(strokes, 1);
         edgeLayerPaint(item, first);
@@ -341,6 +351,7 @@ private Q_SLOTS:
         QFETCH(bool, moveACurve);
         QFETCH(double, ratio);
         CanvasEdgeItem item;
+        edgeLayerCostsByPieces(item.cache());
         QList<CanvasEdgeStroke> strokes = edgeLayerFan();
         item.setStrokes(strokes, 1);
         edgeLayerPaint(item, {0, 0, 1}, {640, 480}, ratio);
@@ -366,6 +377,7 @@ private Q_SLOTS:
     void keptDrawingOnADoubleDensityScreen()
     {
         CanvasEdgeItem item;
+        edgeLayerCostsByPieces(item.cache());
         QList<CanvasEdgeStroke> strokes = edgeLayerFan();
         item.setStrokes(strokes, 1);
         edgeLayerPaint(item, {0, 0, 1}, {640, 480}, 2);
@@ -388,6 +400,7 @@ private Q_SLOTS:
         QList<CanvasEdgeStroke> left = edgeLayerFan(12, {60, 240}, 100);
         QList<CanvasEdgeStroke> right = edgeLayerFan(12, {700, 240}, 200);
         CanvasEdgeItem rightAlone;
+        edgeLayerCostsByPieces(rightAlone.cache());
         rightAlone.setStrokes(right, 1);
         edgeLayerPaint(rightAlone, {0, 0, 1}, size);
         int rightPieces = rightAlone.cache().lastStrokedPieces();
@@ -395,6 +408,7 @@ private Q_SLOTS:
         rightPieces += rightAlone.cache().lastStrokedPieces();
 
         CanvasEdgeItem item;
+        edgeLayerCostsByPieces(item.cache());
         item.setStrokes(left + right, 1);
         edgeLayerPaint(item, {0, 0, 1}, size);
         int whole = item.cache().lastStrokedPieces();
@@ -443,11 +457,13 @@ private Q_SLOTS:
             changes.append({i, after[i]});
         }
         CanvasEdgeItem stepped;
+        edgeLayerCostsByPieces(stepped.cache());
         stepped.setStrokes(before, 0.8);
         edgeLayerPaint(stepped, view, size);
         edgeLayerPaint(stepped, view, size);
         stepped.replaceStrokes(changes);
         CanvasEdgeItem fresh;
+        edgeLayerCostsByPieces(fresh.cache());
         fresh.setStrokes(after, 0.8);
         QCOMPARE(stepped.strokes(), after);
         QCOMPARE(stepped.paths(), fresh.paths());
@@ -857,10 +873,12 @@ private Q_SLOTS:
         NotebookCanvasLayerState state;
         state.setReduceMotion(true);
         NotebookCanvasLayer layer(model, state);
+        CanvasEdgeLayerCache& cache = layer.edgeItem()->cache();
+        // Whether the star's new zooms go off this thread is the test's to say, not the load's.
+        edgeLayerCostsByPieces(cache);
         layer.resize(1000, 600);
         layer.show();
         QVERIFY(QTest::qWaitForWindowExposed(&layer));
-        CanvasEdgeLayerCache& cache = layer.edgeItem()->cache();
         QWidget* surface = layer.viewport();
         const QSizeF size = QSizeF(surface->size());
         const CanvasWorldPoint root = layer.visibleNodes().value(uuidN(1)).center;
@@ -971,6 +989,7 @@ private Q_SLOTS:
         NotebookCanvasLayerState state;
         state.setReduceMotion(true);
         NotebookCanvasLayer layer(model, state);
+        edgeLayerCostsByPieces(layer.edgeItem()->cache());
         layer.resize(1000, 600);
         layer.show();
         QVERIFY(QTest::qWaitForWindowExposed(&layer));

@@ -252,7 +252,7 @@ void tst_NotebookCanvasModes::theFoldedFanLeavesNothingOnTheCanvas()
     // Asked until two pictures in a row agree: the window has painted what is pending.
     const auto settled = [&shown] {
         QImage last = shown();
-        QTest::qWaitFor(
+        const bool still = QTest::qWaitFor(
             [&] {
                 QImage next = shown();
                 const bool same = next == last;
@@ -260,6 +260,8 @@ void tst_NotebookCanvasModes::theFoldedFanLeavesNothingOnTheCanvas()
                 return same;
             },
             test::tryPatienceMs);
+        if (!still)
+            QTest::qFail("the window never stopped painting", __FILE__, __LINE__);
         return last;
     };
     const QImage before = settled();

@@ -36,7 +36,7 @@ SingleInstance::Role startElsewhere(const QString& folder, const QString& home, 
         role = other.start(urls);
         done = true;
     });
-    const bool ended = QTest::qWaitFor([&] { return done.load(); }, 30000);
+    const bool ended = QTest::qWaitFor([&] { return done.load(); }, test::tryPatience(30000));
     start.join();
     if (!ended)
         qWarning("The other start took longer than its waits allow");
@@ -130,7 +130,7 @@ private Q_SLOTS:
                     ++forwarded;
                 ++done;
             });
-        QTest::qWaitFor([&] { return done.load() == starts; }, 60000);
+        QVERIFY(QTest::qWaitFor([&] { return done.load() == starts; }, test::tryPatience(60000)));
         for (auto& thread : threads)
             thread.join();
         QCOMPARE(forwarded.load(), starts);

@@ -658,6 +658,39 @@ private Q_SLOTS:
         QCOMPARE(f.store->holds(kGrace), true);
     }
 
+    // Only the names this store writes go when another account signs in: a learner's file whose
+    // name is like them but not one of them (an id in upper case, in braces, another ending)
+    // stays as it was, beside another account's file, which goes.
+    void namesLikeTheStoresButNotItsOwnStay_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("another id in upper case") << QStringLiteral("00000000-0000-4000-8000-0000000000B2.jsonl");
+        QTest::newRow("the account's own id in upper case") << QStringLiteral("00000000-0000-4000-8000-0000000000A1.jsonl");
+        QTest::newRow("an id in mixed case") << QStringLiteral("AbCdEf00-0000-4000-8000-0000000000b2.jsonl");
+        QTest::newRow("an upper-case id's temporary") << QStringLiteral("00000000-0000-4000-8000-0000000000B2.jsonl.writing-1a2b3c");
+        QTest::newRow("a temporary with capitals after it") << QStringLiteral("00000000-0000-4000-8000-0000000000b2.jsonl.writing-1A2B3C");
+        QTest::newRow("an id in braces") << QStringLiteral("{00000000-0000-4000-8000-0000000000b2}.jsonl");
+        QTest::newRow("an upper-case ending") << QStringLiteral("00000000-0000-4000-8000-0000000000b2.JSONL");
+        QTest::newRow("a longer ending") << QStringLiteral("00000000-0000-4000-8000-0000000000b2.jsonl.bak");
+    }
+    void namesLikeTheStoresButNotItsOwnStay()
+    {
+        using namespace unsenttextfilestest;
+        QFETCH(QString, name);
+        Folder f;
+        f.store.reset();
+        QVERIFY(QDir().mkpath(f.path));
+        const QString learners = f.path + u'/' + name;
+        writeFile(learners, "The learner's own file.");
+        const QString other = UnsentTextStore(f.path).filePath(kGrace);
+        writeFile(other, kTwoTexts);
+        f.restart();
+        f.store->forgetAllBut(kAda);
+        f.settle();
+        QVERIFY(!QFile::exists(other)); // the clean-up ran
+        QCOMPARE(contents(learners), QByteArray("The learner's own file."));
+    }
+
     // The folder swapped for a link to the learner's folder after the store looked at it and before
     // it wrote: nothing lands in the learner's folder (neither the account's file nor a temporary of
     // its write) and nothing named as the store names its files goes from there; a write that did not
@@ -818,6 +851,7 @@ private Q_SLOTS:
             canvas.entries = {{composer(), QStringLiteral("typed a moment ago")}};
             QVERIFY(!f.store->saveBeforeQuit());
             QCOMPARE(f.store->take(kAda, composer()), std::nullopt); // still the screen's own
+            spin(); // the writes' reports are in before the disk comes back, as on a busy machine
         }
         QVERIFY(f.store->saveBeforeQuit());
         QVERIFY(contents(f.fileOf(kAda)).contains("typed a moment ago"));

@@ -107,6 +107,11 @@ SourceReaderView* shownReader(NotebookCanvasView* canvas, const QUuid& source)
 QStringList readerStudyTools(Journey& j, NotebookCanvasView* canvas)
 {
     QStringList left;
+    // A wait that ends without what it waited for is told with the rest.
+    const auto waitFor = [&left](const char* what, const auto& ready) {
+        if (!QTest::qWaitFor(ready, journeyPatience))
+            left << QStringLiteral("%1: never came").arg(QLatin1String(what));
+    };
     const QUuid primer = seeded(QStringLiteral("source:primer"));
     canvas->model().setSelectedCompanionSourceID(primer);
     SourceReaderView* reader = nullptr;
@@ -136,7 +141,7 @@ QStringList readerStudyTools(Journey& j, NotebookCanvasView* canvas)
     SourceSearchPanel* search = sidebar->searchPanel();
     search->field()->setFocus();
     QTest::keyClicks(search->field(), QStringLiteral("cell"));
-    QTest::qWaitFor([&] { return search->countLine()->isVisible() && !search->countLine()->text().isEmpty(); }, journeyPatience);
+    waitFor("the search count", [&] { return search->countLine()->isVisible() && !search->countLine()->text().isEmpty(); });
     step(QStringLiteral("Reader search"), {{"the count line", search->countLine()},
                                            {"the field's symbol", search->findChild<QLabel*>(QStringLiteral("searchSymbol"))}});
     shotEverywhere(j, QStringLiteral("reader-search"));
@@ -144,10 +149,10 @@ QStringList readerStudyTools(Journey& j, NotebookCanvasView* canvas)
     // Highlights: the header, and the hint under the last card.
     open(SourceReaderSidebarMode::annotations);
     SourceHighlightsPanel* highlights = sidebar->highlightsPanel();
-    QTest::qWaitFor([&] { return !highlights->headerText().isEmpty(); }, journeyPatience);
+    waitFor("the highlights header", [&] { return !highlights->headerText().isEmpty(); });
     SidebarLazyColumn* column = highlights->list()->column();
     column->centreOn(QStringLiteral("footer"), 0);
-    QTest::qWaitFor([&] { return column->row(QStringLiteral("footer")) && column->row(QStringLiteral("footer"))->isVisible(); }, journeyPatience);
+    waitFor("the highlights hint", [&] { return column->row(QStringLiteral("footer")) && column->row(QStringLiteral("footer"))->isVisible(); });
     step(QStringLiteral("Reader highlights"),
          {{"the header", column->row(QStringLiteral("header"))},
           {"the hint", footerHintLabel(column->row(QStringLiteral("footer")))},
@@ -158,12 +163,12 @@ QStringList readerStudyTools(Journey& j, NotebookCanvasView* canvas)
     for (const SourceReaderSidebarMode mode : {SourceReaderSidebarMode::questions, SourceReaderSidebarMode::citations}) {
         open(mode);
         SourceQuestionsPanel* panel = mode == SourceReaderSidebarMode::questions ? sidebar->questionsPanel() : sidebar->citationsPanel();
-        QTest::qWaitFor([&] { return !panel->headerText().isEmpty(); }, journeyPatience);
+        waitFor("the panel header", [&] { return !panel->headerText().isEmpty(); });
         SidebarLazyColumn* rows = panel->list()->column();
         QList<std::pair<const char*, const QWidget*>> parts{{"the header", rows->row(QStringLiteral("header"))}};
         if (mode == SourceReaderSidebarMode::citations) {
             rows->centreOn(QStringLiteral("hint"), 0);
-            QTest::qWaitFor([&] { return rows->row(QStringLiteral("hint")) != nullptr; }, journeyPatience);
+            waitFor("the citations hint", [&] { return rows->row(QStringLiteral("hint")) != nullptr; });
             parts.append({"the hint", footerHintLabel(rows->row(QStringLiteral("hint")))});
         }
         step(mode == SourceReaderSidebarMode::questions ? QStringLiteral("Reader questions") : QStringLiteral("Reader citations"), parts);
@@ -172,7 +177,7 @@ QStringList readerStudyTools(Journey& j, NotebookCanvasView* canvas)
 
     // The file switcher's section headers.
     QTest::mouseClick(reader->header()->switchButton(), Qt::LeftButton);
-    QTest::qWaitFor([&] { return reader->fileSwitcher() && reader->fileSwitcher()->isVisible(); }, journeyPatience);
+    waitFor("the file switcher", [&] { return reader->fileSwitcher() && reader->fileSwitcher()->isVisible(); });
     QList<std::pair<const char*, const QWidget*>> headers;
     if (reader->fileSwitcher())
         for (const QLabel* label : reader->fileSwitcher()->panel()->findChildren<QLabel*>())
@@ -184,7 +189,7 @@ QStringList readerStudyTools(Journey& j, NotebookCanvasView* canvas)
     step(QStringLiteral("File switcher"), headers);
     shotEverywhere(j, QStringLiteral("reader-switcher"), [&] { QVERIFY(reader->fileSwitcher()->isVisible()); });
     QTest::mouseClick(reader->header()->switchButton(), Qt::LeftButton);
-    QTest::qWaitFor([&] { return !reader->fileSwitcher() || !reader->fileSwitcher()->isVisible(); }, journeyPatience);
+    waitFor("the file switcher closed", [&] { return !reader->fileSwitcher() || !reader->fileSwitcher()->isVisible(); });
     return left;
 }
 

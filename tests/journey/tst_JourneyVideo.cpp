@@ -43,13 +43,13 @@ YouTubeSourceReader* lectureInTheCompanion(Journey& j, const QString& run, QSize
         return nullptr;
     canvas->model().setSelectedCompanionSourceID(kLecture);
     YouTubeSourceReader* reader = nullptr;
-    QTest::qWaitFor([&] {
+    const bool shown = QTest::qWaitFor([&] {
         reader = canvas->shownSourceCompanion() && canvas->shownSourceCompanion()->isVisible()
                      ? canvas->shownSourceCompanion()->findChild<YouTubeSourceReader*>()
                      : nullptr;
         return reader && reader->isVisible();
     }, journeyPatience);
-    return reader && reader->isVisible() ? reader : nullptr;
+    return shown ? reader : nullptr;
 }
 
 class JourneyVideoTest : public QObject {

@@ -131,7 +131,11 @@ struct Rig {
     void make() { bridge = std::make_unique<PDFKitView>(value, &view); }
     // Marks, matches and a restored selection are read from the helper without waiting on it:
     // until they are in.
-    void settle() { QTest::qWaitFor([this] { return !bridge || !bridge->isReadingRanges(); }, 10000); }
+    void settle()
+    {
+        if (!QTest::qWaitFor([this] { return !bridge || !bridge->isReadingRanges(); }, tovan::test::tryPatience(10000)))
+            QTest::qFail("the marks and matches never came in from the helper", __FILE__, __LINE__);
+    }
     // The page count, then every page's text (they come after it).
     bool loaded()
     {

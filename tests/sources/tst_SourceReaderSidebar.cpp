@@ -136,7 +136,8 @@ struct Rig {
         view = std::make_unique<SourceReaderView>(model, inputs);
         view->resize(size);
         view->show();
-        QTest::qWaitFor([this] { return model->loadedContent() != nullptr; });
+        if (!QTest::qWaitFor([this] { return model->loadedContent() != nullptr; }, test::tryPatienceMs))
+            QTest::qFail("the source never loaded", __FILE__, __LINE__);
         settle();
         return *view;
     }

@@ -16,6 +16,11 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QLocale>
+#include <QSemaphore>
+#include <QThreadPool>
+
+#include <atomic>
+#include <memory>
 
 namespace sourcetextreadertest {
 using namespace tovan;
@@ -596,11 +601,28 @@ private Q_SLOTS:
         in.content.sections = {{QStringLiteral("Book"), line.repeated(70000) + QStringLiteral("The prism at the end.")}};
         QVERIFY(in.content.sections.at(0).text.size() > 2 * 1024 * 1024);
         reader.setInputs(in);
+        // Every worker busy until the query has changed: the first search cannot end before, on a
+        // machine that leaves this thread waiting while a worker runs.
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const int workers = pool->maxThreadCount();
+        struct Gate {
+            QSemaphore open;
+            std::atomic<int> held = 0;
+        };
+        const auto gate = std::make_shared<Gate>(); // outlives the workers it holds
+        const auto letGo = qScopeGuard([gate, workers] { gate->open.release(workers); });
+        for (int i = 0; i < workers; ++i)
+            pool->start([gate] {
+                ++gate->held;
+                gate->open.acquire();
+            });
+        QVERIFY(QTest::qWaitFor([&] { return gate->held == workers; }, tovan::test::tryPatienceMs));
         in.query = QStringLiteral("mirrors");
         reader.setInputs(in);
         QVERIFY(reader.isSearching());
         in.query = QStringLiteral("prism");
         reader.setInputs(in);
+        gate->open.release(workers);
         QTRY_VERIFY(!reader.isSearching());
         QCoreApplication::processEvents(); // any answer still on its way to the reader
         QCOMPARE(reader.hits().size(), 1);

@@ -32,6 +32,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <memory>
 
 using namespace tovan;
@@ -78,6 +79,16 @@ QPoint onScreen(const QWidget* window)
     return point;
 }
 
+// The size the X server has for a window.
+QSize sizeOnScreen(const QWidget* window)
+{
+    xcb_connection_t* c = connection();
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_window_t(window->winId())), nullptr);
+    const QSize size = geometry ? QSize(geometry->width, geometry->height) : QSize();
+    free(geometry);
+    return size;
+}
+
 // Once the window manager has framed a window shown after everything the test did, it has also
 // handled all that came before (the file dialog's close, the sheet's new size).
 bool windowManagerCaughtUp()
@@ -91,6 +102,18 @@ bool windowManagerCaughtUp()
     marker.hide();
     free(xcb_get_input_focus_reply(connection(), xcb_get_input_focus(connection()), nullptr));
     QCoreApplication::processEvents();
+    return framed;
+}
+
+// A window shown now is framed by the window manager within `ms`.
+bool aWindowIsFramedWithin(int ms)
+{
+    QWidget marker(nullptr, Qt::Window);
+    marker.resize(40, 40);
+    marker.show();
+    const bool framed = QTest::qWaitForWindowExposed(&marker, ms) &&
+                        QTest::qWaitFor([&] { return marker.frameGeometry() != marker.geometry(); }, ms);
+    marker.hide();
     return framed;
 }
 
@@ -111,7 +134,7 @@ QString placementFault(const QWidget* sheet, const QWidget* window)
             .arg(believed.x())
             .arg(believed.y());
     if (!host.contains(frame.center()) || std::abs(frame.center().x() - host.center().x()) > 2)
-        return QStringLiteral("%1 stands at (%2,%3 %4x%5), not over its window at (%6,%7 %8x%9)")
+        return QStringLiteral("%1 stands at (%2,%3 %4x%5), not over its window at (%6,%7 %8x%9); the screen has it %10x%11")
             .arg(sheet->windowTitle())
             .arg(frame.x())
             .arg(frame.y())
@@ -120,7 +143,9 @@ QString placementFault(const QWidget* sheet, const QWidget* window)
             .arg(host.x())
             .arg(host.y())
             .arg(host.width())
-            .arg(host.height());
+            .arg(host.height())
+            .arg(sizeOnScreen(sheet).width())
+            .arg(sizeOnScreen(sheet).height());
     return {};
 }
 
@@ -138,6 +163,30 @@ QString accessibleRectFault(QWidget* control)
         .arg(told.y())
         .arg(drawn.x())
         .arg(drawn.y());
+}
+
+// The fault `check` finds once what it looks at has settled: on a busy machine the window manager
+// frames, places and sizes a window long after Qt showed it (a sheet still 1x1 where it first
+// stood), so the check is asked again until it finds none, and the fault it found last is told
+// when that never comes.
+QString settledFault(const std::function<QString()>& check)
+{
+    QString fault;
+    const bool settled = QTest::qWaitFor([&] {
+        fault = check();
+        return fault.isEmpty();
+    }, test::tryPatienceMs);
+    return settled ? QString() : fault;
+}
+
+QString settledPlacementFault(const QWidget* sheet, const QWidget* window)
+{
+    return settledFault([=] { return placementFault(sheet, window); });
+}
+
+QString settledAccessibleRectFault(QWidget* control)
+{
+    return settledFault([=] { return accessibleRectFault(control); });
 }
 
 } // namespace underawindowmanager
@@ -203,7 +252,8 @@ private Q_SLOTS:
         probe.process.setProcessChannelMode(QProcess::MergedChannels);
         QVERIFY(probe.start(QCoreApplication::applicationFilePath(), {QStringLiteral("UnderAWindowManagerProbe")},
                             onDisplay));
-        const bool ended = probe.process.waitForFinished(150000);
+        // Every wait of the probe is patient: on a busy machine its run takes minutes.
+        const bool ended = probe.process.waitForFinished(15 * 60 * 1000);
         const QByteArray output = probe.process.readAll();
         // The probe's failures, each with its place: a whole run is longer than a message holds.
         QByteArray failures;
@@ -230,6 +280,13 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
         QVERIFY(connection());
         QTRY_VERIFY_WITH_TIMEOUT(aWindowManagerRuns(), 20000);
+        // Owning the screen comes before taking windows: one shown while openbox starts is never
+        // shown at all. A window is offered, again and each time for longer, until one is framed;
+        // the tests' windows come after it.
+        bool framed = false;
+        for (int ms = 1000; !framed && ms <= 32000; ms *= 2)
+            framed = aWindowIsFramedWithin(ms);
+        QVERIFY2(framed, "the window manager framed no window in a minute");
     }
 
     void init()
@@ -270,7 +327,7 @@ private Q_SLOTS:
             dialog.show();
             if (!QTest::qWaitForWindowExposed(&dialog, test::tryPatienceMs) || !windowManagerCaughtUp())
                 dialogFault = QStringLiteral("the file dialog never showed");
-            else if (const QString fault = placementFault(&dialog, m_window.get()); !fault.isEmpty())
+            else if (const QString fault = settledPlacementFault(&dialog, m_window.get()); !fault.isEmpty())
                 dialogFault = fault;
             dialog.reject();
             return chosen;
@@ -278,26 +335,26 @@ private Q_SLOTS:
         sheet->open();
         QVERIFY(QTest::qWaitForWindowExposed(sheet, test::tryPatienceMs));
         QVERIFY(windowManagerCaughtUp());
-        QString fault = placementFault(sheet, m_window.get());
+        QString fault = settledPlacementFault(sheet, m_window.get());
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
         const QPoint shownAt = sheet->frameGeometry().topLeft();
 
         sheet->browseButton()->click();
         QVERIFY2(dialogFault.isEmpty(), qPrintable(dialogFault));
         QVERIFY(windowManagerCaughtUp());
-        fault = placementFault(sheet, m_window.get());
+        fault = settledPlacementFault(sheet, m_window.get());
         QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("after the file dialog: ") + fault));
         QCOMPARE(sheet->frameGeometry().topLeft(), shownAt);
-        fault = accessibleRectFault(sheet->closeButton());
+        fault = settledAccessibleRectFault(sheet->closeButton());
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
 
         chosen = {QUrl::fromLocalFile(pipe)};
         sheet->browseButton()->click();
         QTRY_VERIFY(sheet->validationLabel()->isVisible());
         QVERIFY(windowManagerCaughtUp());
-        fault = placementFault(sheet, m_window.get());
+        fault = settledPlacementFault(sheet, m_window.get());
         QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("after a refused pipe: ") + fault));
-        fault = accessibleRectFault(sheet->closeButton());
+        fault = settledAccessibleRectFault(sheet->closeButton());
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
 
         // Shown again after its window moved: over the window where it now is.
@@ -307,7 +364,7 @@ private Q_SLOTS:
         sheet->open();
         QVERIFY(QTest::qWaitForWindowExposed(sheet, test::tryPatienceMs));
         QVERIFY(windowManagerCaughtUp());
-        fault = placementFault(sheet, m_window.get());
+        fault = settledPlacementFault(sheet, m_window.get());
         QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("shown again: ") + fault));
         sheet->close();
     }
@@ -323,9 +380,9 @@ private Q_SLOTS:
         sheet->open();
         QVERIFY(QTest::qWaitForWindowExposed(sheet, test::tryPatienceMs));
         QVERIFY(windowManagerCaughtUp());
-        QString fault = placementFault(sheet, m_window.get());
+        QString fault = settledPlacementFault(sheet, m_window.get());
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
-        fault = accessibleRectFault(sheet->closeButton());
+        fault = settledAccessibleRectFault(sheet->closeButton());
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
         sheet->close();
     }
@@ -341,14 +398,14 @@ private Q_SLOTS:
         preview->open();
         QVERIFY(QTest::qWaitForWindowExposed(preview, test::tryPatienceMs));
         QVERIFY(windowManagerCaughtUp());
-        QString fault = placementFault(preview, m_window.get());
+        QString fault = settledPlacementFault(preview, m_window.get());
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
         const QList<QAbstractButton*> buttons = preview->findChildren<QAbstractButton*>();
         QVERIFY(!buttons.isEmpty());
         for (QAbstractButton* button : buttons) {
             if (!button->isVisible())
                 continue;
-            fault = accessibleRectFault(button);
+            fault = settledAccessibleRectFault(button);
             QVERIFY2(fault.isEmpty(), qPrintable(fault));
         }
         preview->close();

@@ -40,10 +40,12 @@ struct Rig {
 QByteArray answerOf(QTcpSocket& socket)
 {
     QByteArray all;
-    QTest::qWaitFor([&] {
+    const bool closed = QTest::qWaitFor([&] {
         all += socket.readAll();
         return socket.state() == QAbstractSocket::UnconnectedState;
-    }, 5000);
+    }, tovan::test::tryPatienceMs);
+    if (!closed)
+        QTest::qFail("the server never closed the connection", __FILE__, __LINE__);
     all += socket.readAll();
     const qsizetype head = all.indexOf("\r\n\r\n");
     return head < 0 ? QByteArray() : all.mid(head + 4);

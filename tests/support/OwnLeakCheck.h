@@ -13,6 +13,7 @@
 #include <QList>
 
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 #if defined(__has_feature)
@@ -52,6 +53,21 @@ inline QList<QByteArray> leaksNotOfTheWebEngine(const QByteArray& report)
     return ours;
 }
 
+// The leaks that fail the run, as report blocks, from a leak check that found some (`leaked`) and
+// its report (none when it could not be read). A report that cannot be read, or names no leak,
+// shows nothing to be the web engine's: the run fails then too, saying so.
+inline QList<QByteArray> leaksThatFail(bool leaked, const std::optional<QByteArray>& report)
+{
+    if (!leaked)
+        return {};
+    if (!report)
+        return {QByteArrayLiteral("The leak report could not be read: every leak counts as ours.")};
+    const QList<QByteArray> ours = leaksNotOfTheWebEngine(*report);
+    if (ours.isEmpty() && !report->contains("Direct leak") && !report->contains("Indirect leak"))
+        return {QByteArrayLiteral("The leak report names no leak: every leak counts as ours.\n") + report->left(2000)};
+    return ours;
+}
+
 // Runs the leak check now; true when no leak but the web engine's own is left. Call once, last:
 // the process must then end with _exit, so that the check at exit (which would count the web
 // engine's leaks again) does not run.
@@ -67,11 +83,11 @@ inline bool ownLeakCheckPasses()
     __sanitizer_set_report_path("stderr");
     const QByteArray file = path + '.' + QByteArray::number(::getpid());
     QFile log(QString::fromLocal8Bit(file));
-    const QByteArray report = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    std::optional<QByteArray> report;
+    if (log.open(QIODevice::ReadOnly))
+        report = log.readAll();
     log.remove();
-    if (!leaked)
-        return true;
-    const QList<QByteArray> ours = leaksNotOfTheWebEngine(report);
+    const QList<QByteArray> ours = leaksThatFail(leaked, report);
     if (ours.isEmpty())
         return true;
     std::fprintf(stderr, "==%d==ERROR: LeakSanitizer: detected memory leaks\n\n", int(::getpid()));

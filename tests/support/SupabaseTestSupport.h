@@ -79,8 +79,9 @@ struct TestSupabase {
     // ends with the test that made it, not in the next one.
     ~TestSupabase()
     {
-        if (client && client->auth())
-            QTest::qWaitFor([&] { return !client || !client->auth()->hasPendingWrites(); }, tryPatienceMs);
+        if (client && client->auth() &&
+            !QTest::qWaitFor([&] { return !client || !client->auth()->hasPendingWrites(); }, tryPatienceMs))
+            QTest::qFail("a sign-out was still being kept when its test ended", __FILE__, __LINE__);
     }
 };
 

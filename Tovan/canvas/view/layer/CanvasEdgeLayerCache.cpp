@@ -568,7 +568,7 @@ void CanvasEdgeLayerCache::finished(const std::shared_ptr<Job>& job)
         m_frame = job->frame;
         m_origin = job->origin;
         m_dirty = (QRegion(m_image.rect()) - job->area) + job->changedSince;
-        m_viewCostMs = job->cpuMs;
+        m_viewCostMs = costOf(job->stroked, job->cpuMs);
         m_valid = true; // the first picture, when there was none
         if (m_pictureReady)
             m_pictureReady();
@@ -719,7 +719,7 @@ void CanvasEdgeLayerCache::paint(QPainter* painter, const QRectF& exposed, const
         markInk(m_image, m_ink, now.boundingRect(), stroked == 0 && now.rectCount() == 1);
     m_lastStroked = stroked;
     if (!sameFrame)
-        m_viewCostMs = cpu;
+        m_viewCostMs = costOf(stroked, cpu);
     m_dirty -= now;
     if (sameFrame && (offThread || left))
         wantRest(strokes, paths);

@@ -86,9 +86,14 @@ public:
     // How many pool threads may draw bands of the image at once (1: one thread draws them all).
     void setDrawingThreads(int threads) { m_threads = std::max(1, threads); }
 
-    // A new zoom is drawn off this thread once drawing the view took at least this much processor
-    // time (every thread's); a negative value never does.
+    // A new zoom is drawn off this thread once drawing the view cost at least this much; a negative
+    // value never does.
     void setOffThreadAboveMs(double ms) { m_offThreadAboveMs = ms; }
+    // What a drawing of the view cost, in ms, from the curve pieces it stroked and the processor
+    // time it took (every thread's): that time unless set. A test sets its own, so that what it sees
+    // does not change with the machine's load.
+    using CostOfDrawing = std::function<double(int pieces, double processorMs)>;
+    void setCostOfDrawing(CostOfDrawing cost) { m_costOfDrawing = std::move(cost); }
     // An area is drawn off this thread when more than this many curve pieces would be stroked
     // there (a curve crossing three bands of rows is three); a negative value never sends one.
     void setOnThreadPieces(int pieces) { m_onThreadPieces = pieces; }
@@ -164,7 +169,12 @@ private:
     static int defaultDrawingThreads();
 
     double m_offThreadAboveMs = 24;
-    double m_viewCostMs = 0; // processor time of the last drawing of a whole view
+    double m_viewCostMs = 0; // cost of the last drawing of a whole view
+    CostOfDrawing m_costOfDrawing;
+    double costOf(int pieces, double processorMs) const
+    {
+        return m_costOfDrawing ? m_costOfDrawing(pieces, processorMs) : processorMs;
+    }
     std::optional<Frame> m_shown; // the frame of the last paint
     bool m_lastScaled = false;
     std::shared_ptr<Job> m_job; // the drawing wanted off this thread, running or waiting for the one before
