@@ -166,8 +166,8 @@ void ContentUnavailableView::setAction(const QString& title, std::function<void(
     m_action->setText(title);
     m_actionCallback = std::move(action);
     m_action->setVisible(!title.isEmpty());
-    if (!title.isEmpty())
-        setFocusPolicy(Qt::StrongFocus);
+    // Focus given to the view is on its button, where Space and Return press it and the ring shows.
+    setFocusProxy(title.isEmpty() ? nullptr : m_action);
 }
 
 void ContentUnavailableView::setSecondaryAction(const QString& title, std::function<void()> action)

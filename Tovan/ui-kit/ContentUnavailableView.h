@@ -23,6 +23,7 @@ public:
     void setSymbolName(const QString& symbolName);
     void setDescription(const QString& description);
     // One optional action under the description, a button bound to Return; an empty title removes it.
+    // Focus given to the view goes to the button.
     void setAction(const QString& title, std::function<void()> action);
     QPushButton* actionButton() const { return m_action; }
     // A second button beside the first (after it); an empty title removes it.
