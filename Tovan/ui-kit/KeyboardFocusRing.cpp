@@ -142,6 +142,12 @@ void KeyboardFocusRing::giveKeyboardFocus(QWidget* widget)
         return;
     KeyboardFocusRing& ring = install();
     const bool active = widget->isActiveWindow();
+    // Focus already there (its window came back with it) moves nowhere and tells nothing: ringed here.
+    QWidget* target = widget->focusProxy() ? nullptr : widget;
+    if (target && active && target->hasFocus() && ring.ringedWidget() != target && wantsRing(target)) {
+        ring.follow(target);
+        return;
+    }
     widget->setFocus(Qt::ShortcutFocusReason);
     if (!active)
         ring.awaitReturn(widget);

@@ -74,7 +74,7 @@ inline QString uploadByKeyboardFault(SourceUploadView* sheet, const QString& pat
         return QStringLiteral("the sheet never took the keyboard");
     for (int i = 0; i < 8 && QApplication::focusWidget() != sheet->browseButton(); ++i)
         pressInWindow(sheet, Qt::Key_Tab);
-    if (QString fault = focusOutOfSightFault(sheet->browseButton()); !fault.isEmpty())
+    if (QString fault = focusInSightFault(sheet->browseButton()); !fault.isEmpty())
         return QStringLiteral("Tab to Browse files: ") + fault;
 
     QString dialogFault;
@@ -89,10 +89,8 @@ inline QString uploadByKeyboardFault(SourceUploadView* sheet, const QString& pat
         return QStringLiteral("the picked file is not ready");
     if (!QTest::qWaitForWindowActive(sheet, tryPatienceMs))
         return QStringLiteral("the sheet never took the keyboard back");
-    const bool onFinish =
-        QTest::qWaitFor([&] { return focusOutOfSightFault(sheet->finishButton()).isEmpty(); }, tryPatienceMs);
-    if (!onFinish)
-        return QStringLiteral("after the file dialog: ") + focusOutOfSightFault(sheet->finishButton());
+    if (QString fault = focusInSightFault(sheet->finishButton()); !fault.isEmpty())
+        return QStringLiteral("after the file dialog: ") + fault;
     QList<QWidget*> stops;
     do {
         pressInWindow(sheet, Qt::Key_Tab);
@@ -102,7 +100,7 @@ inline QString uploadByKeyboardFault(SourceUploadView* sheet, const QString& pat
         if (stops.contains(now))
             return QStringLiteral("Tab went round without reaching Finish");
         // The list is a stop of its own, the ring round it is drawn by the list.
-        if (QString fault = focusOutOfSightFault(now, now != sheet->candidateList()); !fault.isEmpty())
+        if (QString fault = focusInSightFault(now, now != sheet->candidateList()); !fault.isEmpty())
             return QStringLiteral("Tab: ") + fault;
         stops.append(now);
     } while (QApplication::focusWidget() != sheet->finishButton());

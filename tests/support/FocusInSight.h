@@ -1,8 +1,11 @@
 #pragma once
 
+#include "TestPatience.h"
+
 #include "ui-kit/KeyboardFocusRing.h"
 
 #include <QAccessible>
+#include <QTest>
 #include <QApplication>
 #include <QWidget>
 
@@ -46,6 +49,15 @@ inline QString focusOutOfSightFault(const QWidget* focus, bool ringed = true)
     if (ringed && KeyboardFocusRing::install().ringedWidget() != focus)
         return QStringLiteral("\"%1\" has the focus without its ring").arg(name);
     return {};
+}
+
+// The same once the focus has settled (the ring is placed after the focus moves): empty when it
+// is in sight within the suite's patience, else what still keeps it out of sight.
+inline QString focusInSightFault(const QWidget* focus, bool ringed = true)
+{
+    if (QTest::qWaitFor([&] { return focusOutOfSightFault(focus, ringed).isEmpty(); }, tryPatienceMs))
+        return {};
+    return focusOutOfSightFault(focus, ringed);
 }
 
 } // namespace tovan::test

@@ -1,8 +1,11 @@
 #include "AccessibleEventRecorder.h"
 #include "AnnouncementLog.h"
+#include "FocusInSight.h"
 #include "TestRegistry.h"
 
 #include "ui-kit/ContentUnavailableView.h"
+#include "ui-kit/KeyboardFocusRing.h"
+#include "ui-kit/ModalFocusScope.h"
 #include "ui-kit/TovanAnimationClock.h"
 #include "ui-kit/TovanAnnouncer.h"
 #include "ui-kit/TovanMotionPreference.h"
@@ -10,6 +13,8 @@
 #include "ui-kit/WidgetColorScheme.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QPushButton>
 #include <QPainter>
 #include <QPointer>
 #include <QSignalSpy>
@@ -98,6 +103,49 @@ private Q_SLOTS:
         empty->show();
         QCoreApplication::processEvents();
         QCOMPARE(said.texts().size(), 3);
+    }
+
+    // Focus a screen gives its empty state or failure view (the last row deleted, a retry that
+    // failed again) is on the view's button, the first stop Tab finds in it: named, ringed when the
+    // keyboard had it, and Space and Return press it; by the pointer too, without the ring.
+    void focusOnTheViewIsOnItsButton_data()
+    {
+        QTest::addColumn<bool>("keyboard");
+        QTest::addColumn<int>("key");
+        QTest::newRow("keyboard, Space") << true << int(Qt::Key_Space);
+        QTest::newRow("keyboard, Return") << true << int(Qt::Key_Return);
+        QTest::newRow("pointer, Space") << false << int(Qt::Key_Space);
+        QTest::newRow("pointer, Return") << false << int(Qt::Key_Return);
+    }
+    void focusOnTheViewIsOnItsButton()
+    {
+        QFETCH(bool, keyboard);
+        QFETCH(int, key);
+        KeyboardFocusRing::install();
+        QWidget window;
+        window.resize(600, 400);
+        auto* empty = new ContentUnavailableView(QStringLiteral("No notebooks yet"), QStringLiteral("book.closed"),
+                                                 QString(), &window);
+        empty->resize(600, 400);
+        int pressed = 0;
+        empty->setAction(QStringLiteral("New notebook"), [&] { ++pressed; });
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCOMPARE(firstTabStopIn(empty), static_cast<QWidget*>(empty->actionButton()));
+        // Focus comes from elsewhere (the row that went).
+        auto* before = new QPushButton(QStringLiteral("Elsewhere"), &window);
+        before->show();
+        before->setFocus(Qt::OtherFocusReason);
+        QCOMPARE(QApplication::focusWidget(), before);
+        if (keyboard)
+            KeyboardFocusRing::giveKeyboardFocus(empty);
+        else
+            empty->setFocus(Qt::OtherFocusReason);
+        const QString fault = test::focusInSightFault(empty->actionButton(), keyboard);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QCOMPARE(pressed, 1);
     }
 
     // What the platform is told: a notification named by the text appears beside the source (the
