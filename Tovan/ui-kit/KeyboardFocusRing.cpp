@@ -86,7 +86,9 @@ void scrollIntoView(QWidget* widget)
     for (QWidget* up = widget->parentWidget(); up && !inner->isWindow(); inner = up, up = up->parentWidget()) {
         auto* area = qobject_cast<QScrollArea*>(up);
         if (area && area->widget() && area->widget()->isAncestorOf(widget))
-            area->ensureWidgetVisible(widget, 0, 0);
+            // With room for the ring round it.
+            area->ensureWidgetVisible(widget, 2 * KeyboardFocusRing::width + KeyboardFocusRing::gap,
+                                      2 * KeyboardFocusRing::width + KeyboardFocusRing::gap);
     }
 }
 
