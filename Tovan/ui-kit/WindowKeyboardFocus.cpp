@@ -58,13 +58,10 @@ bool WindowKeyboardFocus::eventFilter(QObject* watched, QEvent* event)
             // the keyboard, so that keys went nowhere. A popup open while no window is active
             // belongs to none that is shown: it goes.
             QTimer::singleShot(0, under, [under = QPointer<QWidget>(under)] {
-                if (!under || !under->isVisible() || QApplication::activeWindow())
+                if (!under || !under->isVisible() || QApplication::activeWindow() || !QApplication::activePopupWidget())
                     return;
                 for (int i = 0; i < 8 && QApplication::activePopupWidget(); ++i)
                     QApplication::activePopupWidget()->close();
-                const QWindow* focus = QGuiApplication::focusWindow();
-                if (focus && focus != under->windowHandle() && focus->isVisible() && focus->type() != Qt::Popup)
-                    return; // another window of Tovan has it
                 under->activateWindow();
                 QApplication::setActiveWindow(under);
             });

@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTest>
 
 #include <memory>
@@ -146,6 +147,59 @@ private Q_SLOTS:
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
         QCOMPARE(pressed, 1);
+    }
+
+    // "Try Again" pressed on a failure screen: the screen loads again, the view hides and Qt hands
+    // the keyboard on ("Go to Home"); failed again, the view shows and the keyboard is back on Try
+    // Again, ringed when the keyboard pressed it. Moved on by the learner meanwhile, it stays.
+    void aFailedRetryKeepsTheKeyboardOnTryAgain_data()
+    {
+        QTest::addColumn<bool>("keyboard");
+        QTest::addColumn<bool>("movedOn");
+        QTest::newRow("keyboard") << true << false;
+        QTest::newRow("pointer") << false << false;
+        QTest::newRow("moved on meanwhile") << true << true;
+    }
+    void aFailedRetryKeepsTheKeyboardOnTryAgain()
+    {
+        QFETCH(bool, keyboard);
+        QFETCH(bool, movedOn);
+        KeyboardFocusRing::install();
+        QWidget window;
+        window.resize(700, 500);
+        auto* home = new QPushButton(QStringLiteral("Go to Home"), &window);
+        auto* stack = new QStackedWidget(&window);
+        stack->setGeometry(0, 60, 700, 440);
+        auto* failure = new ContentUnavailableView(QStringLiteral("Couldn’t open this quiz"),
+                                                   QStringLiteral("exclamationmark.triangle"), QString(), stack);
+        auto* loading = new QWidget(stack);
+        stack->addWidget(failure);
+        stack->addWidget(loading);
+        failure->setAction(QStringLiteral("Try Again"), [&] { stack->setCurrentWidget(loading); });
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QAbstractButton* tryAgain = failure->actionButton();
+        home->setFocus(Qt::OtherFocusReason);
+        if (keyboard) {
+            KeyboardFocusRing::giveKeyboardFocus(tryAgain);
+            QTest::keyClick(tryAgain, Qt::Key_Space);
+        } else {
+            QTest::mouseClick(tryAgain, Qt::LeftButton);
+        }
+        QCOMPARE(stack->currentWidget(), loading);
+        QVERIFY(!tryAgain->isVisible());
+        QCoreApplication::processEvents();
+        if (movedOn)
+            KeyboardFocusRing::giveKeyboardFocus(home);
+        stack->setCurrentWidget(failure);
+        if (movedOn) {
+            QCoreApplication::processEvents();
+            QCOMPARE(QApplication::focusWidget(), home);
+            return;
+        }
+        const QString fault = test::focusInSightFault(tryAgain, keyboard);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
     // What the platform is told: a notification named by the text appears beside the source (the
