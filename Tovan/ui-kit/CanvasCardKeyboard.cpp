@@ -182,9 +182,17 @@ void CanvasCardKeyboard::refresh()
         return;
     }
     if (m_current && !m_source.containsCard(*m_current)) {
+        // Folded away: focus goes to the card whose branch folded, brought into view.
+        if (const std::optional<QUuid> folded = m_source.cardFoldedInto(*m_current);
+            folded && m_source.containsCard(*folded)) {
+            m_current.reset();
+            moveTo(*folded, m_ringWanted);
+            bringIntoView(*folded);
+            return;
+        }
         m_current.reset();
-        // The focused card went (deleted, collapsed away): focus goes on to another one, where the
-        // change that took it away leaves the view.
+        // The focused card went (deleted): focus goes on to another one, where the change that
+        // took it away leaves the view.
         if (const std::optional<QUuid> next = hasCards ? startingCard() : std::nullopt) {
             moveTo(*next, m_ringWanted);
             return;

@@ -66,6 +66,9 @@ public:
 
     // Where keyboard focus starts when it comes into the cards; none: the first in reading order.
     virtual std::optional<QUuid> preferredCard() const { return std::nullopt; }
+    // The shown card a card that is no longer shown was folded into (the nearest ancestor still
+    // shown, whose branch collapsed); none when it was not folded away (deleted, say).
+    virtual std::optional<QUuid> cardFoldedInto(const QUuid&) const { return std::nullopt; }
     // Where an arrow leads by the cards' structure (the card itself: nowhere); none: the nearest
     // card that way on screen.
     virtual std::optional<QUuid> cardNeighbour(const QUuid&, int /*key*/) const { return std::nullopt; }

@@ -1,5 +1,7 @@
 #include "ui-kit/ContentUnavailableView.h"
 
+#include "ui-kit/KeyboardFocusRing.h"
+
 #include "ui-kit/TovanAnnouncer.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanPalette.h"
@@ -8,6 +10,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -156,6 +159,18 @@ void ContentUnavailableView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     tell();
+    if (!m_focusLeft || event->spontaneous())
+        return;
+    // Shown again (a retry that failed again): the keyboard comes back to the button it left, unless
+    // the learner has moved it on meanwhile. Once the view's children are shown.
+    m_focusLeft = false;
+    QTimer::singleShot(0, this, [this, wentTo = m_focusWentTo] {
+        QWidget* now = window()->focusWidget();
+        if (!isVisible() || !m_action->isVisible() || !m_action->isEnabled() || (now && now != wentTo && now != m_action && now->isVisible()))
+            return;
+        // With the ring when the last press was a key.
+        KeyboardFocusRing::giveFocusAsLastPressed(m_action);
+    });
 }
 
 void ContentUnavailableView::hideEvent(QHideEvent* event)
@@ -163,8 +178,16 @@ void ContentUnavailableView::hideEvent(QHideEvent* event)
     QWidget::hideEvent(event);
     // A window minimised and brought back shows the same view: only a view hidden in its window
     // appears anew.
-    if (!event->spontaneous())
-        m_told.clear();
+    if (event->spontaneous())
+        return;
+    m_told.clear();
+    // Its button had the keyboard (Try Again pressed, the screen loading again): where Qt hands it
+    // on is read once the hide is over.
+    if (m_action->isVisible() && window()->focusWidget() == m_action) {
+        m_focusLeft = true;
+        m_focusWentTo = nullptr;
+        QTimer::singleShot(0, this, [this] { m_focusWentTo = window()->focusWidget(); });
+    }
 }
 
 void ContentUnavailableView::setAction(const QString& title, std::function<void()> action)
@@ -172,8 +195,8 @@ void ContentUnavailableView::setAction(const QString& title, std::function<void(
     m_action->setText(title);
     m_actionCallback = std::move(action);
     m_action->setVisible(!title.isEmpty());
-    if (!title.isEmpty())
-        setFocusPolicy(Qt::StrongFocus);
+    // Focus given to the view is on its button, where Space and Return press it and the ring shows.
+    setFocusProxy(title.isEmpty() ? nullptr : m_action);
 }
 
 void ContentUnavailableView::setSecondaryAction(const QString& title, std::function<void()> action)

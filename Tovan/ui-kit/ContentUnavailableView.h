@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -23,6 +24,8 @@ public:
     void setSymbolName(const QString& symbolName);
     void setDescription(const QString& description);
     // One optional action under the description, a button bound to Return; an empty title removes it.
+    // Focus given to the view goes to the button; the button that had the keyboard as the view
+    // hid (Try Again pressed) has it again when the view shows again, unless the learner moved on.
     void setAction(const QString& title, std::function<void()> action);
     QPushButton* actionButton() const { return m_action; }
     // A second button beside the first (after it); an empty title removes it.
@@ -59,6 +62,9 @@ private:
     bool m_toldWhenShown = false;
     bool m_tellPending = false;
     QString m_told; // what was told while it shows; empty once it is hidden
+    // The button had the keyboard as the view hid, and where Qt handed it on.
+    bool m_focusLeft = false;
+    QPointer<QWidget> m_focusWentTo;
 };
 
 } // namespace tovan

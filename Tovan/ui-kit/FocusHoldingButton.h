@@ -27,8 +27,9 @@ protected:
 
     bool focusNextPrevChild(bool next) override
     {
-        // Asked by Qt as the button is disabled under the focus.
-        if (!this->isEnabled() && !this->isHidden() && this->hasFocus())
+        // Asked by Qt as the button is disabled under the focus, its window's focus also while
+        // another window (a file dialog it opened) has the keyboard.
+        if (!this->isEnabled() && !this->isHidden() && this->window()->focusWidget() == this)
             return true;
         return Button::focusNextPrevChild(next);
     }

@@ -16,6 +16,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPainterPathStroker>
+#include <QPointer>
+#include <QScrollArea>
 #include <QTimer>
 
 #include <algorithm>
@@ -76,6 +78,20 @@ protected:
     }
 };
 
+// Scrolls every scroll area `widget` lies in so that it shows: focus that lands below the window's
+// bottom (a button that appeared under a long item) is focus no one sees.
+void scrollIntoView(QWidget* widget)
+{
+    QWidget* inner = widget;
+    for (QWidget* up = widget->parentWidget(); up && !inner->isWindow(); inner = up, up = up->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(up);
+        if (area && area->widget() && area->widget()->isAncestorOf(widget))
+            // With room for the ring round it.
+            area->ensureWidgetVisible(widget, 2 * KeyboardFocusRing::width + KeyboardFocusRing::gap,
+                                      2 * KeyboardFocusRing::width + KeyboardFocusRing::gap);
+    }
+}
+
 } // namespace keyboardfocusring
 } // namespace
 
@@ -128,6 +144,12 @@ void KeyboardFocusRing::giveKeyboardFocus(QWidget* widget)
         return;
     KeyboardFocusRing& ring = install();
     const bool active = widget->isActiveWindow();
+    // Focus already there (its window came back with it) moves nowhere and tells nothing: ringed here.
+    QWidget* target = widget->focusProxy() ? nullptr : widget;
+    if (target && active && target->hasFocus() && ring.ringedWidget() != target && wantsRing(target)) {
+        ring.follow(target);
+        return;
+    }
     widget->setFocus(Qt::ShortcutFocusReason);
     if (!active)
         ring.awaitReturn(widget);
@@ -246,6 +268,16 @@ bool KeyboardFocusRing::eventFilter(QObject* watched, QEvent* event)
             drop();
         // Focus that moved on inside the window ends that window's wait; other windows keep theirs.
         stopAwaiting(widget->window());
+        // A click lands on what is in view already, and focus coming back with its window or
+        // after a menu stays where the learner left the view; any other focus is brought into
+        // view, now and again once the layouts that were pending have run.
+        if (reason != Qt::MouseFocusReason && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            keyboardfocusring::scrollIntoView(widget);
+            QTimer::singleShot(0, widget, [widget = QPointer<QWidget>(widget)] {
+                if (widget && widget->hasFocus())
+                    keyboardfocusring::scrollIntoView(widget);
+            });
+        }
         break;
     }
     case QEvent::FocusOut:

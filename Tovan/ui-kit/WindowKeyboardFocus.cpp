@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QWindow>
 #include <QWidget>
 
 namespace tovan {
@@ -48,8 +51,21 @@ bool WindowKeyboardFocus::eventFilter(QObject* watched, QEvent* event)
         // manager does; without one the keyboard would go nowhere.
         QWidget* under = window->parentWidget() ? window->parentWidget()->window() : nullptr;
         const QWidget* active = QApplication::activeWindow();
-        if (under && under->isVisible() && (!active || active == window))
+        if (under && under->isVisible() && (!active || active == window)) {
             under->activateWindow();
+            // Once the hide is over, again: a popup of this window may have outlived it (the file
+            // dialog's name completer, left open by the Return that closed the dialog) and held
+            // the keyboard, so that keys went nowhere. A popup open while no window is active
+            // belongs to none that is shown: it goes.
+            QTimer::singleShot(0, under, [under = QPointer<QWidget>(under)] {
+                if (!under || !under->isVisible() || QApplication::activeWindow() || !QApplication::activePopupWidget())
+                    return;
+                for (int i = 0; i < 8 && QApplication::activePopupWidget(); ++i)
+                    QApplication::activePopupWidget()->close();
+                under->activateWindow();
+                QApplication::setActiveWindow(under);
+            });
+        }
         return false;
     }
     if (type == QEvent::Show) {

@@ -2,6 +2,7 @@
 #include "ChoiceRowsByKeyboard.h"
 #include "LongTextLayout.h"
 #include "QuizModelRig.h"
+#include "TestPatience.h"
 #include "TestRegistry.h"
 
 #include "assessments/model/QuizChoiceLetter.h"
@@ -599,6 +600,53 @@ private Q_SLOTS:
         FakeQuizRepository::settle();
         QCOMPARE(rig.repository.callsOf(QStringLiteral("finish")).size(), 2);
         QCOMPARE(rig.model->route(), WorkspaceQuizRoute::list);
+    }
+
+    // Skip pressed by the keyboard on the last item of a long question, in a short window: the
+    // feedback pushes Finish below the window's bottom, and the view scrolls it into sight, ringed.
+    void skippingTheLastItemBringsFinishIntoView_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("980 x 680") << QSize(980, 680);
+        QTest::newRow("800 x 600") << QSize(800, 600);
+    }
+    void skippingTheLastItemBringsFinishIntoView()
+    {
+        QFETCH(QSize, size);
+        KeyboardFocusRing& ring = KeyboardFocusRing::install();
+        QuizAttemptSessionResponse s = sessionOf(kQuiz, kAttempt, QuizDeliveryMode::quiz, 1);
+        s.items[0].type = QuizItemType::multipleChoice;
+        s.items[0].question = QStringLiteral("Which of these moves water across a membrane when the pressure on each side differs? ")
+                                  .repeated(6);
+        s.items[0].choices = {QStringLiteral("Osmosis"), QStringLiteral("Diffusion"), QStringLiteral("Active transport"),
+                              QStringLiteral("Endocytosis")};
+        SessionRig rig(s);
+        rig.view->resize(size);
+        QApplication::setActiveWindow(rig.view.get());
+        QVERIFY(QTest::qWaitForWindowActive(rig.view.get()));
+        QCoreApplication::processEvents();
+        QuizResponseResult grade = gradeOf(QuizResult::skipped, QStringLiteral("Skipped. ").repeated(60));
+        rig.repository.answer(kSubmit, grade);
+        KeyboardFocusRing::giveKeyboardFocus(rig.view->skipButton());
+        QTest::keyClick(rig.view->skipButton(), Qt::Key_Space);
+        FakeQuizRepository::settle();
+        QAbstractButton* finish = rig.view->finishButton();
+        QVERIFY(QTest::qWaitFor([&] { return QApplication::focusWidget() == finish; }, test::tryPatienceMs));
+        QCoreApplication::processEvents();
+        QVERIFY(finish->isVisible());
+        QVERIFY(!finish->accessibleName().isEmpty() || !finish->text().isEmpty());
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(finish);
+        QVERIFY(face && !face->text(QAccessible::Name).isEmpty());
+        const QRect inWindow(finish->mapTo(rig.view.get(), QPoint(0, 0)), finish->size());
+        QScrollArea* area = rig.view->findChild<QScrollArea*>();
+        const QRect shown(area->viewport()->mapTo(rig.view.get(), QPoint(0, 0)), area->viewport()->size());
+        QVERIFY2(shown.contains(inWindow) && rig.view->rect().contains(inWindow),
+                 qPrintable(QStringLiteral("Finish at y %1-%2, the view shows y %3-%4")
+                                .arg(inWindow.top())
+                                .arg(inWindow.bottom())
+                                .arg(shown.top())
+                                .arg(shown.bottom())));
+        QCOMPARE(ring.ringedWidget(), finish);
     }
 
     void endSessionAtOnce()

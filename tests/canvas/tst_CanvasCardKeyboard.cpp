@@ -510,7 +510,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("landsOn"); // 0: some other card
         QTest::newRow("its card opened") << QStringLiteral("open") << 2;
         QTest::newRow("its last child deleted") << QStringLiteral("delete") << 2;
-        QTest::newRow("an outer branch collapsed") << QStringLiteral("collapse") << 0;
+        QTest::newRow("an outer branch collapsed") << QStringLiteral("collapse") << 1;
     }
     void focusLeavesAJunctionThatGoesForACard()
     {
@@ -542,6 +542,43 @@ private Q_SLOTS:
         QCOMPARE(canvas.face()->focusChild(), card);
         QVERIFY(canvas.keys().showsRing());
         QCOMPARE(canvas.keys().ring()->parentItem(), canvas.layer->cardItem(uuidN(*canvas.focused())));
+    }
+
+    // Collapsing an outer branch (by the pointer, the keyboard elsewhere) while focus is on a card
+    // inside it: focus goes to the card whose branch folded, brought into view, ringed, named.
+    void collapsingAnOuterBranchFocusesTheCardThatFolded_data()
+    {
+        QTest::addColumn<int>("focusedOn");
+        QTest::addColumn<int>("folding");
+        QTest::newRow("a grandchild, its root folds") << 3 << 1;
+        QTest::newRow("a grandchild, its parent folds") << 3 << 2;
+        QTest::newRow("a child, its root folds") << 4 << 1;
+    }
+    void collapsingAnOuterBranchFocusesTheCardThatFolded()
+    {
+        QFETCH(int, focusedOn);
+        QFETCH(int, folding);
+        Canvas canvas;
+        canvas.model.setSelectedQuestionID(uuidN(focusedOn));
+        canvas.tabIn();
+        QCOMPARE(canvas.focused(), std::optional(focusedOn));
+        // The folding card far out of sight, as in a large notebook.
+        CanvasViewport v = canvas.state.viewport();
+        v.offset.x -= 4000;
+        canvas.state.setViewport(v);
+        QVERIFY(!canvas.layer->viewport()->rect().intersects(canvas.shown(folding).toAlignedRect()));
+        canvas.model.setSelectedQuestionID(std::nullopt);
+        canvas.state.toggleBranchCollapse(uuidN(folding), false);
+        QVERIFY(canvas.collapsed(folding));
+        QCOMPARE(QApplication::focusWidget(), canvas.layer);
+        QCOMPARE(canvas.focused(), std::optional(folding));
+        QAccessibleInterface* card = canvas.card(folding);
+        QVERIFY(card && card->state().focused);
+        QVERIFY(!card->text(QAccessible::Name).isEmpty());
+        QVERIFY2(canvas.layer->viewport()->rect().contains(canvas.shown(folding).toAlignedRect()),
+                 qPrintable(QStringLiteral("the card is at x %1").arg(canvas.shown(folding).left())));
+        QVERIFY(canvas.keys().showsRing());
+        QCOMPARE(canvas.keys().ring()->parentItem(), canvas.layer->cardItem(uuidN(folding)));
     }
 
     // The ring keeps 3:1 against what it is drawn over, read from the canvas's picture, in both

@@ -1,4 +1,5 @@
 #include "AnnouncementLog.h"
+#include "UploadByKeyboard.h"
 #include "FakeSourceRepository.h"
 #include "ManualClock.h"
 #include "TestAwait.h"
@@ -10,6 +11,8 @@
 #include "sources/view/SourceUploadView.h"
 #include "ui-kit/BackgroundActivityManager.h"
 #include "ui-kit/FileDialogFolder.h"
+#include "ui-kit/KeyboardFocusRing.h"
+#include "ui-kit/WindowKeyboardFocus.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -22,6 +25,7 @@
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -276,6 +280,45 @@ private slots:
         QTest::mouseClick(f.sheet->browseButton(), Qt::LeftButton);
         QTRY_COMPARE(f.repository->uploadCalls.size(), 1);
         QCOMPARE(f.repository->uploadCalls.first().fileName, QStringLiteral("lab.txt"));
+    }
+
+    // A file picked by keyboard through the file dialog (Return on "Browse files", the path typed,
+    // Return): the keyboard is back in the sheet on Finish, ringed; Tab goes round the sheet and
+    // comes back to Finish, and Return presses it. Over its window, as the app shows it, and alone.
+    void aFilePickedByKeyboardLeavesTheKeyboardInTheSheet_data()
+    {
+        QTest::addColumn<bool>("hosted");
+        QTest::newRow("over its window") << true;
+        QTest::newRow("alone") << false;
+    }
+    void aFilePickedByKeyboardLeavesTheKeyboardInTheSheet()
+    {
+        QFETCH(bool, hosted);
+        tovan::KeyboardFocusRing::install();
+        tovan::WindowKeyboardFocus::install();
+        tovan::test::ManualClock clock;
+        tovan::BackgroundActivityManager manager{std::nullopt, std::nullopt, clock};
+        auto repository = std::make_shared<FakeSourceRepository>();
+        auto model = SourceUploadModel::make(sourceuploadviewtest::workspace, repository, &manager);
+        QWidget host;
+        host.resize(1100, 720);
+        if (hosted) {
+            host.show();
+            QVERIFY(QTest::qWaitForWindowActive(&host));
+        }
+        int finished = 0;
+        auto* sheet = new SourceUploadView(
+            model, [&](const QList<SourceProcessingInput>&) { ++finished; }, hosted ? &host : nullptr);
+        const std::unique_ptr<SourceUploadView> alone(hosted ? nullptr : sheet);
+        sheet->open();
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("lab notes.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Cells divide.");
+        file.close();
+        const QString fault = tovan::test::uploadByKeyboardFault(sheet, file.fileName(), [&] { return finished; });
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QCOMPARE(repository->uploadCalls.size(), 1);
     }
 
     // Return in the link field adds the link; it never finishes the sheet.

@@ -1,8 +1,11 @@
 #include "AccessibleEventRecorder.h"
 #include "AnnouncementLog.h"
+#include "FocusInSight.h"
 #include "TestRegistry.h"
 
 #include "ui-kit/ContentUnavailableView.h"
+#include "ui-kit/KeyboardFocusRing.h"
+#include "ui-kit/ModalFocusScope.h"
 #include "ui-kit/TovanAnimationClock.h"
 #include "ui-kit/TovanAnnouncer.h"
 #include "ui-kit/TovanMotionPreference.h"
@@ -10,9 +13,12 @@
 #include "ui-kit/WidgetColorScheme.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QPushButton>
 #include <QPainter>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTest>
 
 #include <memory>
@@ -98,6 +104,102 @@ private Q_SLOTS:
         empty->show();
         QCoreApplication::processEvents();
         QCOMPARE(said.texts().size(), 3);
+    }
+
+    // Focus a screen gives its empty state or failure view (the last row deleted, a retry that
+    // failed again) is on the view's button, the first stop Tab finds in it: named, ringed when the
+    // keyboard had it, and Space and Return press it; by the pointer too, without the ring.
+    void focusOnTheViewIsOnItsButton_data()
+    {
+        QTest::addColumn<bool>("keyboard");
+        QTest::addColumn<int>("key");
+        QTest::newRow("keyboard, Space") << true << int(Qt::Key_Space);
+        QTest::newRow("keyboard, Return") << true << int(Qt::Key_Return);
+        QTest::newRow("pointer, Space") << false << int(Qt::Key_Space);
+        QTest::newRow("pointer, Return") << false << int(Qt::Key_Return);
+    }
+    void focusOnTheViewIsOnItsButton()
+    {
+        QFETCH(bool, keyboard);
+        QFETCH(int, key);
+        KeyboardFocusRing::install();
+        QWidget window;
+        window.resize(600, 400);
+        auto* empty = new ContentUnavailableView(QStringLiteral("No notebooks yet"), QStringLiteral("book.closed"),
+                                                 QString(), &window);
+        empty->resize(600, 400);
+        int pressed = 0;
+        empty->setAction(QStringLiteral("New notebook"), [&] { ++pressed; });
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCOMPARE(firstTabStopIn(empty), static_cast<QWidget*>(empty->actionButton()));
+        // Focus comes from elsewhere (the row that went).
+        auto* before = new QPushButton(QStringLiteral("Elsewhere"), &window);
+        before->show();
+        before->setFocus(Qt::OtherFocusReason);
+        QCOMPARE(QApplication::focusWidget(), before);
+        if (keyboard)
+            KeyboardFocusRing::giveKeyboardFocus(empty);
+        else
+            empty->setFocus(Qt::OtherFocusReason);
+        const QString fault = test::focusInSightFault(empty->actionButton(), keyboard);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QCOMPARE(pressed, 1);
+    }
+
+    // "Try Again" pressed on a failure screen: the screen loads again, the view hides and Qt hands
+    // the keyboard on ("Go to Home"); failed again, the view shows and the keyboard is back on Try
+    // Again, ringed when the keyboard pressed it. Moved on by the learner meanwhile, it stays.
+    void aFailedRetryKeepsTheKeyboardOnTryAgain_data()
+    {
+        QTest::addColumn<bool>("keyboard");
+        QTest::addColumn<bool>("movedOn");
+        QTest::newRow("keyboard") << true << false;
+        QTest::newRow("pointer") << false << false;
+        QTest::newRow("moved on meanwhile") << true << true;
+    }
+    void aFailedRetryKeepsTheKeyboardOnTryAgain()
+    {
+        QFETCH(bool, keyboard);
+        QFETCH(bool, movedOn);
+        KeyboardFocusRing::install();
+        QWidget window;
+        window.resize(700, 500);
+        auto* home = new QPushButton(QStringLiteral("Go to Home"), &window);
+        auto* stack = new QStackedWidget(&window);
+        stack->setGeometry(0, 60, 700, 440);
+        auto* failure = new ContentUnavailableView(QStringLiteral("Couldn’t open this quiz"),
+                                                   QStringLiteral("exclamationmark.triangle"), QString(), stack);
+        auto* loading = new QWidget(stack);
+        stack->addWidget(failure);
+        stack->addWidget(loading);
+        failure->setAction(QStringLiteral("Try Again"), [&] { stack->setCurrentWidget(loading); });
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QAbstractButton* tryAgain = failure->actionButton();
+        home->setFocus(Qt::OtherFocusReason);
+        if (keyboard) {
+            KeyboardFocusRing::giveKeyboardFocus(tryAgain);
+            QTest::keyClick(tryAgain, Qt::Key_Space);
+        } else {
+            QTest::mouseClick(tryAgain, Qt::LeftButton);
+        }
+        QCOMPARE(stack->currentWidget(), loading);
+        QVERIFY(!tryAgain->isVisible());
+        QCoreApplication::processEvents();
+        if (movedOn)
+            KeyboardFocusRing::giveKeyboardFocus(home);
+        stack->setCurrentWidget(failure);
+        if (movedOn) {
+            QCoreApplication::processEvents();
+            QCOMPARE(QApplication::focusWidget(), home);
+            return;
+        }
+        const QString fault = test::focusInSightFault(tryAgain, keyboard);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
     // What the platform is told: a notification named by the text appears beside the source (the

@@ -4,6 +4,7 @@
 #include "sources/view/SourceKindBadge.h"
 #include "ui-kit/SchemeInk.h"
 #include "ui-kit/ContinuousRoundedRect.h"
+#include "ui-kit/FocusHoldingButton.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TovanActivitySpinner.h"
 #include "ui-kit/TovanFonts.h"
@@ -157,8 +158,10 @@ SourceUploadDropZone::SourceUploadDropZone(QWidget* parent) : QWidget(parent)
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(9);
     column->setAlignment(Qt::AlignCenter);
-    m_browse = new UploadSymbolButton(QStringLiteral("square.and.arrow.up"), 27, QSize(64, 64), this);
-    m_browse->setCircleFill(true);
+    // Disabled while the files it picked upload, it keeps the keyboard meanwhile.
+    auto* browse = new FocusHoldingButton<UploadSymbolButton>(QStringLiteral("square.and.arrow.up"), 27, QSize(64, 64), this);
+    browse->setCircleFill(true);
+    m_browse = browse;
     m_browse->setAccessibleName(QStringLiteral("Browse files"));
     column->addWidget(m_browse, 0, Qt::AlignHCenter);
     auto* headline = plainLabel(QStringLiteral("Drop files here"), TovanFonts::font(TextStyle::headline), this);

@@ -70,7 +70,7 @@ protected:
 
 private:
     void setTargeted(bool targeted);
-    UploadSymbolButton* m_browse;
+    QAbstractButton* m_browse;
     bool m_targeted = false;
 };
 

@@ -7,6 +7,7 @@
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/DestructiveDeleteConfirmationView.h"
 #include "ui-kit/FileDialogFolder.h"
+#include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/TovanAnnouncer.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanPalette.h"
@@ -293,6 +294,21 @@ void SourceUploadView::refresh()
     refreshLinkControls();
     refreshRows();
     refreshMessages();
+    if (m_focusAfterPick && !uploading)
+        focusAfterPick();
+}
+
+// The file dialog has closed and what it picked is in: the keyboard, still on "Browse files" (or
+// nowhere in the sheet), goes on to Finish when there is something to finish, and stays on Browse
+// otherwise; focus the learner has moved meanwhile stays where it is.
+void SourceUploadView::focusAfterPick()
+{
+    m_focusAfterPick = false;
+    QWidget* focus = focusWidget();
+    QWidget* browse = m_dropZone->browseButton();
+    if (focus && focus != browse && focus != this && focus->isVisible())
+        return;
+    KeyboardFocusRing::giveFocusAsLastPressed(m_finish->isEnabled() ? m_finish : browse);
 }
 
 void SourceUploadView::refreshLinkControls()
@@ -376,7 +392,11 @@ void SourceUploadView::chooseFiles()
     const QList<QUrl> urls = m_chooseFiles(this);
     if (urls.isEmpty())
         return; // cancelled, or the picker failed: nothing to say
+    m_focusAfterPick = true;
     async::detach(m_model->addFiles(urls));
+    // Refused at once, nothing uploads and nothing refreshes the sheet.
+    if (m_focusAfterPick && !m_model->isUploading())
+        focusAfterPick();
 }
 
 void SourceUploadView::finishStep()

@@ -82,11 +82,14 @@ private:
     void refreshRows();
     void refreshLinkControls();
     void refreshMessages();
+    void focusAfterPick();
     void addLink();
 
     std::shared_ptr<SourceUploadModel> m_model;
     Finish m_onFinish;
     bool m_finished = false;
+    // Files picked in the file dialog are uploading: once they are in, the keyboard goes on.
+    bool m_focusAfterPick = false;
     std::function<QList<QUrl>(QWidget*)> m_chooseFiles;
 
     QAbstractButton* m_close = nullptr;

@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
@@ -150,6 +151,21 @@ std::optional<QUuid> NotebookCanvasCards::preferredCard() const
 {
     NotebookCanvasModel& model = m_layer.model();
     return model.expandedQuestionID() ? model.expandedQuestionID() : model.selectedQuestionID();
+}
+
+std::optional<QUuid> NotebookCanvasCards::cardFoldedInto(const QUuid& id) const
+{
+    CanvasCardQuestionIndex& index = CanvasCardQuestionIndex::of(m_layer.model());
+    const CanvasQuestion* question = index.question(id);
+    QSet<QUuid> seen; // a parent link that loops ends the walk
+    while (question && question->parentId && !seen.contains(*question->parentId)) {
+        const QUuid parent = *question->parentId;
+        if (containsCard(parent))
+            return parent;
+        seen.insert(parent);
+        question = index.question(parent);
+    }
+    return std::nullopt;
 }
 
 std::optional<CanvasCardButton> NotebookCanvasCards::cardButton(const QUuid& id) const

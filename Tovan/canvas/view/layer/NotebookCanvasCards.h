@@ -36,6 +36,8 @@ public:
     QString cardDescription(const QUuid& id) const override;
     bool isCardSelected(const QUuid& id) const override;
     std::optional<QUuid> preferredCard() const override;
+    // The nearest ancestor still shown.
+    std::optional<QUuid> cardFoldedInto(const QUuid& id) const override;
     // The branch junction, while the card carries one.
     std::optional<CanvasCardButton> cardButton(const QUuid& id) const override;
     QGraphicsItem* cardButtonItem(const QUuid& id) const override;
