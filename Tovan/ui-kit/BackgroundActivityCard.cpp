@@ -10,6 +10,7 @@
 #include "ui-kit/WidgetColorScheme.h"
 #include "ui-kit/WrappedTextLines.h"
 
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QApplication>
 #include <QFontMetricsF>
@@ -50,6 +51,55 @@ QFont messageFont()
 double linesHeight(int count, const QFontMetricsF& metrics, double extra)
 {
     return count * metrics.lineSpacing() + std::max(0, count - 1) * extra;
+}
+
+// The card and its close button are named from the activity as it is now, so a new title reaches a
+// screen reader once, in the card's announcement, not also as renames of the card and its button.
+class CardAccessible : public QAccessibleWidget {
+public:
+    explicit CardAccessible(BackgroundActivityCard* card) : QAccessibleWidget(card, QAccessible::Client) {}
+    QString text(QAccessible::Text t) const override
+    {
+        const BackgroundActivity& activity = static_cast<BackgroundActivityCard*>(widget())->activity();
+        if (t == QAccessible::Name)
+            return activity.title;
+        if (t == QAccessible::Description)
+            return activity.message;
+        return QAccessibleWidget::text(t);
+    }
+};
+
+class CloseButtonAccessible : public QAccessibleWidget {
+public:
+    explicit CloseButtonAccessible(BackgroundActivityCardButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            if (auto* card = qobject_cast<BackgroundActivityCard*>(widget()->parentWidget()))
+                return QStringLiteral("Dismiss ") + card->activity().title;
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction())
+            static_cast<QAbstractButton*>(widget())->click();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+};
+
+QAccessibleInterface* cardFactory(const QString&, QObject* object)
+{
+    // Asked about every object: only the card and its close button answer.
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    if (auto* card = qobject_cast<BackgroundActivityCard*>(object))
+        return new CardAccessible(card);
+    if (auto* button = qobject_cast<BackgroundActivityCardButton*>(object))
+        if (button->kind() == BackgroundActivityCardButton::Kind::close)
+            return new CloseButtonAccessible(button);
+    return nullptr;
 }
 
 } // namespace
@@ -131,6 +181,11 @@ BackgroundActivityCard::BackgroundActivityCard(const BackgroundActivity& activit
       m_closeButton(new BackgroundActivityCardButton(BackgroundActivityCardButton::Kind::close, this)),
       m_cancelButton(new BackgroundActivityCardButton(BackgroundActivityCardButton::Kind::cancel, this))
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(cardFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setAttribute(Qt::WA_TranslucentBackground);
     setObjectName(QStringLiteral("BackgroundActivityCard"));
     // The buttons look the card up by id when clicked: the card may show a newer copy by then.
@@ -240,8 +295,6 @@ void BackgroundActivityCard::relayout()
     const bool showsClose = !inProgress;
     const bool showsCancel = inProgress && m_activity.cancellationAction.has_value();
 
-    setAccessibleName(m_activity.title);
-    setAccessibleDescription(m_activity.message);
 
     m_actionButton->setVisible(showsAction);
     if (showsAction) {
@@ -249,7 +302,6 @@ void BackgroundActivityCard::relayout()
         m_actionButton->setAccessibleName(m_activity.action->accessibilityLabel);
     }
     m_closeButton->setVisible(showsClose);
-    m_closeButton->setAccessibleName(QStringLiteral("Dismiss ") + m_activity.title);
     m_cancelButton->setVisible(showsCancel);
     if (showsCancel)
         m_cancelButton->setAccessibleName(m_activity.cancellationAction->accessibilityLabel);

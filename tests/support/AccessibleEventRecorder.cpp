@@ -94,6 +94,16 @@ int AccessibleEventRecorder::count(QAccessible::Event type, QAccessibleInterface
                              [&](const Told& t) { return t.type == type && id && !t.object && t.id == id; }));
 }
 
+QStringList AccessibleEventRecorder::renamesTo(const QList<Told>& told, const QString& text)
+{
+    QStringList renamed;
+    for (const Told& t : told)
+        if (t.type == QAccessible::NameChanged && t.name.contains(text)
+            && !(t.object && t.object->objectName() == QLatin1String("tovanAnnouncement")))
+            renamed << (t.object ? QString::fromLatin1(t.object->metaObject()->className()) + QStringLiteral(": ") : QString()) + t.name;
+    return renamed;
+}
+
 void AccessibleEventRecorder::record(QAccessibleEvent* event)
 {
     Told t{event->type(), event->object(), {}};
@@ -102,6 +112,10 @@ void AccessibleEventRecorder::record(QAccessibleEvent* event)
         t.id = event->uniqueId();
     if (event->type() == QAccessible::StateChanged)
         t.changed = static_cast<QAccessibleStateChangeEvent*>(event)->changedStates();
+    const QAccessible::Event type = event->type();
+    if (type == QAccessible::ObjectShow || type == QAccessible::Alert || type == QAccessible::NameChanged)
+        if (QAccessibleInterface* face = event->accessibleInterface())
+            t.name = face->text(QAccessible::Name);
     m_told.append(t);
 }
 

@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QList>
 #include <QPointer>
+#include <QStringList>
 
 namespace tovan::test {
 
@@ -17,6 +18,7 @@ public:
         QPointer<QObject> object;
         QAccessible::State changed; // for a state change
         QAccessible::Id id = 0;     // of an interface with no object (a painted item)
+        QString name;               // what it was named as it was told (a show, an alert, a rename)
     };
 
     AccessibleEventRecorder();
@@ -32,6 +34,9 @@ public:
     // The events of `type` about the painted item `face`.
     int count(QAccessible::Event type, QAccessibleInterface* face) const;
     void clear() { m_told.clear(); }
+    // The names containing `text` that objects were heard renamed to, but for what the announcer
+    // says (its notification is renamed as it appears): a title said once is in none of them.
+    static QStringList renamesTo(const QList<Told>& told, const QString& text);
 
     void record(QAccessibleEvent* event);
 

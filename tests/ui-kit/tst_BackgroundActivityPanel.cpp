@@ -1,3 +1,4 @@
+#include "AccessibleEventRecorder.h"
 #include "ManualClock.h"
 #include "TestRegistry.h"
 
@@ -7,6 +8,7 @@
 #include "ui-kit/TovanAnnouncer.h"
 #include "ui-kit/TovanMotionPreference.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEnterEvent>
 #include <QPushButton>
@@ -141,8 +143,9 @@ private Q_SLOTS:
         const bool inProgress = state == int(BackgroundActivityState::inProgress);
         QCOMPARE(card->titleLines(), QStringList{inProgress ? "Exporting" : "Export finished"});
         QCOMPARE(card->messageLines(), QStringList{inProgress ? "Preparing…" : "Saved to Documents."});
-        QCOMPARE(card->accessibleName(), card->activity().title);
-        QCOMPARE(card->accessibleDescription(), card->activity().message);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(card);
+        QCOMPARE(face->text(QAccessible::Name), card->activity().title);
+        QCOMPARE(face->text(QAccessible::Description), card->activity().message);
         QCOMPARE(card->showsSpinner(), spinner);
         QCOMPARE(card->actionButton()->isVisible(), actionShown);
         if (actionShown) {
@@ -162,7 +165,7 @@ private Q_SLOTS:
             QCOMPARE(button->accessibleName(), QStringLiteral("Cancel the export"));
             QCOMPARE(button->toolTip(), QStringLiteral("Cancel"));
         } else {
-            QCOMPARE(button->accessibleName(), QStringLiteral("Dismiss Export finished"));
+            QCOMPARE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), QStringLiteral("Dismiss Export finished"));
             QCOMPARE(button->toolTip(), QStringLiteral("Dismiss"));
         }
     }
@@ -367,6 +370,24 @@ private Q_SLOTS:
         QCOMPARE(announcementsOf(spy).last(), QStringLiteral("Upload failed. The file is too large."));
         QCOMPARE(BackgroundActivityCard::announcementText(s.panel->cards().first()->activity()),
                  QStringLiteral("Upload failed. The file is too large."));
+    }
+
+    // A card that finishes under a new title is heard saying it once: the card and its Dismiss
+    // button take the new title without being heard renamed.
+    void aNewTitleIsHeardOnce()
+    {
+        Stage s;
+        auto handle = s.manager.begin("workspace-deletion.1", "Deleting workspace…", "Removing Biology and all of its contents.");
+        s.manager.update(handle, {QStringLiteral("Refreshing workspaces…"), QStringLiteral("Loading the rest."), std::nullopt});
+        test::AccessibleEventRecorder heard;
+        QSignalSpy said(&TovanAnnouncer::shared(), &TovanAnnouncer::announced);
+        s.manager.finish(handle, BackgroundActivityState::success, "Workspace deleted", "Biology and all of its contents were removed.");
+        QCOMPARE(announcementsOf(said), QStringList{"Workspace deleted. Biology and all of its contents were removed."});
+        QCOMPARE(test::AccessibleEventRecorder::renamesTo(heard.told(), QStringLiteral("Workspace deleted")), QStringList());
+        BackgroundActivityCard* card = s.panel->cards().first();
+        QCOMPARE(QAccessible::queryAccessibleInterface(card)->text(QAccessible::Name), QStringLiteral("Workspace deleted"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(card->trailingButton())->text(QAccessible::Name),
+                 QStringLiteral("Dismiss Workspace deleted"));
     }
 
     void entranceRisesWithMotionAndOnlyFadesWithout_data()
