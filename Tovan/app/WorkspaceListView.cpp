@@ -21,12 +21,14 @@
 #include "sources/view/PDFReaderPositionCapture.h"
 #include "ui-kit/BlurredBackdrop.h"
 #include "ui-kit/ContentUnavailableView.h"
+#include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/ModalFocusScope.h"
 #include "ui-kit/ProgressPage.h"
 #include "ui-kit/RouteLoadingOverlay.h"
 #include "ui-kit/TovanCreationPopup.h"
 #include "ui-kit/TovanPalette.h"
 
+#include <QAccessible>
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <QStackedWidget>
@@ -191,6 +193,18 @@ void WorkspaceListView::rebuildScreenIfNeeded(bool force)
                    && (!revisioned || m_screenRevision == m_navigator->dashboardRevision());
     if (same && !force)
         return;
+    m_heldFocus.reset();
+    if (m_screen && m_screenLocation == location) {
+        // The same place rebuilt: the learner goes on from the control they were on, in its new copy.
+        QWidget* focus = window()->focusWidget();
+        if (focus && m_screen->isAncestorOf(focus)) {
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(focus);
+            const QString name = face ? face->text(QAccessible::Name) : QString();
+            if (!name.isEmpty())
+                m_heldFocus = HeldFocus{focus->metaObject()->className(), name,
+                                        KeyboardFocusRing::install().ringedWidget() == focus};
+        }
+    }
     if (m_screen) {
         // Out of the layout and hidden now: deletion waits for the event loop, and till then it would sit beside the new screen.
         m_loadedHost->layout()->removeWidget(m_screen);
@@ -231,6 +245,17 @@ void WorkspaceListView::tryFocusingScreen()
                           || (m_searchDialog && m_searchDialog->isAncestorOf(focus)));
     if (held) {
         m_focusPending = false;
+        m_heldFocus.reset();
+        return;
+    }
+    if (QWidget* same = sameControlIn(m_screen)) {
+        m_focusPending = false;
+        const bool ringed = m_heldFocus->ringed;
+        m_heldFocus.reset();
+        if (ringed)
+            KeyboardFocusRing::giveKeyboardFocus(same);
+        else
+            same->setFocus(Qt::OtherFocusReason);
         return;
     }
     if (QWidget* first = firstFocusableIn(m_screen)) {
@@ -244,6 +269,22 @@ bool WorkspaceListView::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_screen && m_focusPending && event->type() == QEvent::LayoutRequest)
         QTimer::singleShot(0, this, &WorkspaceListView::tryFocusingScreen);
     return QWidget::eventFilter(watched, event);
+}
+
+QWidget* WorkspaceListView::sameControlIn(QWidget* screen) const
+{
+    if (!m_heldFocus)
+        return nullptr;
+    const QList<QWidget*> all = screen->findChildren<QWidget*>();
+    for (QWidget* w : all) {
+        if (!w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus)
+            || m_heldFocus->kind != w->metaObject()->className())
+            continue;
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w);
+        if (face && face->text(QAccessible::Name) == m_heldFocus->name)
+            return w;
+    }
+    return nullptr;
 }
 
 QWidget* WorkspaceListView::firstFocusableIn(QWidget* screen)

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QStackedWidget;
 
@@ -84,6 +85,7 @@ public:
 
     // The first control of `screen` that Tab reaches; null when it has none.
     static QWidget* firstFocusableIn(QWidget* screen);
+    QWidget* sameControlIn(QWidget* screen) const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -122,6 +124,14 @@ private:
     std::shared_ptr<const GlobalSearchService> m_searchService;
     QPointer<TovanSettingsDialog> m_settings;
     bool m_focusPending = false;
+    // The control the learner was on when the same place was rebuilt (a new revision of the
+    // directory): its kind and name, and whether it showed the ring.
+    struct HeldFocus {
+        QByteArray kind;
+        QString name;
+        bool ringed = false;
+    };
+    std::optional<HeldFocus> m_heldFocus;
     std::shared_ptr<TovanSettingsAccount> m_settingsAccount;
     std::function<void()> m_settingsSignOut;
     std::shared_ptr<TovanSettingsUpdater> m_settingsUpdater;

@@ -1,5 +1,9 @@
 #include "FocusIndicatorContrast.h"
+#include "AccessibleEventRecorder.h"
+#include "AnnouncementLog.h"
+#include "FocusInSight.h"
 #include "JourneyRig.h"
+#include "TestAwait.h"
 
 #include "app/TovanAppearance.h"
 
@@ -927,6 +931,50 @@ private Q_SLOTS:
         QVERIFY(directory);
         QVERIFY(focusLandedOnScreen(j));
         j.shot(QStringLiteral("workspace-deleted"));
+    }
+
+    // The newcomer's only workspace deleted by keyboard: the rebuilt directory's empty state has
+    // the keyboard on its "New workspace", ringed, and Space presses it; the deletion is said once.
+    void deleteTheLastWorkspace()
+    {
+        Journey j{kArea};
+        QVERIFY(j.start(QStringLiteral("delete-last-workspace")));
+        j.server.setNextAccount(QStringLiteral("newcomer@tovan.test"), QStringLiteral("Nova Newcomer"));
+        signIn(j, false);
+        j.app->window()->resize(1600, 1000);
+        j.app->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(j.app->window()));
+        WorkspaceListNavigator* navigator = j.workspaces()->navigator();
+        QVERIFY(test::awaitTask(navigator->model()->createWorkspace(*j.account(), QStringLiteral("Only Workspace"),
+                                                              QUuid::createUuid())));
+        QVERIFY(test::awaitTask(navigator->refreshDirectory(std::nullopt)));
+        navigator->navigate(HomeDestination::workspaces());
+        auto* directory = j.waitForScreen<WorkspaceDirectoryView>([](WorkspaceDirectoryView* v) { return v->rows().size() == 1; });
+        QVERIFY(directory);
+        QVERIFY(j.routeSettled());
+        DestructiveActionMenuButton* actions = directory->rows().first()->actionsButton();
+        QVERIFY(tabTo(actions, 120));
+        QVERIFY(ringedFocus(actions));
+        test::AnnouncementLog said;
+        test::AccessibleEventRecorder events;
+        QVERIFY(chooseFromMenu(j, actions, QStringLiteral("Delete workspace"), QStringLiteral("row-menu-delete")));
+        QVERIFY(confirmTyped(j, directory->confirmation(), QStringLiteral("confirmation-typed")));
+        // Said once the refresh has rebuilt the directory from the new dashboard.
+        QVERIFY(QTest::qWaitFor([&] { return !said.texts().filter(QStringLiteral("Workspace deleted")).isEmpty(); }, journeyPatience));
+        directory = j.waitForScreen<WorkspaceDirectoryView>([](WorkspaceDirectoryView* v) {
+            return v->model()->items().isEmpty() && v->newWorkspaceButton()->isVisible();
+        });
+        QVERIFY(directory);
+        QVERIFY(j.routeSettled());
+        QCOMPARE(said.texts().filter(QStringLiteral("Workspace deleted")).size(), 1);
+        QCOMPARE(test::AccessibleEventRecorder::renamesTo(events.told(), QStringLiteral("Workspace deleted")), QStringList());
+        QAbstractButton* create = directory->newWorkspaceButton();
+        const QString fault = test::focusInSightFault(create);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        j.shot(QStringLiteral("last-workspace-deleted"));
+
+        QTest::keyClick(create, Qt::Key_Space);
+        QTRY_VERIFY(navigator->newWorkspacePresented());
     }
 
     // The workspace overview: a notebook row's "…" opens on "Open notebook"; Down to "Delete

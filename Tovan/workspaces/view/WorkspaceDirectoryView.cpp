@@ -3,6 +3,7 @@
 #include "foundation/CountedNoun.h"
 #include "ui-kit/BorderBeamButton.h"
 #include "ui-kit/ContentUnavailableView.h"
+#include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/RowFocusPlace.h"
 #include "ui-kit/TovanFonts.h"
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tovan {
@@ -343,6 +345,8 @@ void WorkspaceDirectoryView::showConfirmation()
         if (!self)
             return;
         // The sheet goes first; the deletion then runs on its own, whatever becomes of the screen.
+        const RowFocusPlace place = RowFocusPlace::find(RowFocusPlace::widgets(self->m_rows));
+        self->m_deletedFrom = DeletedFrom{item.id, place.ring};
         self->m_deleting.reset();
         self->closeConfirmation();
         if (!self->m_model)
@@ -424,6 +428,21 @@ void WorkspaceDirectoryView::rebuild()
     }
     // With none left, on to the empty state's "New workspace".
     focus.restore(RowFocusPlace::widgets(m_rows), empty ? m_newWorkspace : nullptr);
+    if (empty && m_deletedFrom && focus.isEmpty()) {
+        // The last one went while the window had its focus somewhere it put it itself as the sheet
+        // closed and the row went: the learner still goes on from the empty state's button.
+        QTimer::singleShot(0, m_newWorkspace, [button = QPointer<QAbstractButton>(m_newWorkspace), ring = m_deletedFrom->ring] {
+            if (!button || !button->isVisible() || !button->isEnabled())
+                return;
+            if (ring)
+                KeyboardFocusRing::giveKeyboardFocus(button);
+            else
+                button->setFocus(Qt::OtherFocusReason);
+        });
+    }
+    if (m_deletedFrom && std::none_of(matches.cbegin(), matches.cend(),
+                                      [this](const WorkspaceDirectoryItem& i) { return i.id == m_deletedFrom->id; }))
+        m_deletedFrom.reset();
     m_range->setText(rangeText(current, static_cast<int>(matches.size()), m_model->totalQuestionCount()));
     const bool paging = pages >= 2;
     m_previous->setVisible(paging);

@@ -116,6 +116,12 @@ private:
     QList<WorkspaceDirectoryRow*> m_rows;
     int m_columns = 0;
     std::optional<WorkspaceDirectoryItem> m_deleting;
+    // The workspace deleted from a row, till its row has gone, and whether that row showed the ring.
+    struct DeletedFrom {
+        QUuid id;
+        bool ring = false;
+    };
+    std::optional<DeletedFrom> m_deletedFrom;
     QPointer<WorkspaceDeleteConfirmationView> m_confirmation;
 };
 
