@@ -1,4 +1,5 @@
 #include "AnnouncementLog.h"
+#include "FocusInSight.h"
 #include "NotebookScreenRig.h"
 #include "TestRegistry.h"
 
@@ -150,6 +151,40 @@ private Q_SLOTS:
             QStringLiteral("answer:%1:0").arg(FakeCanvasRepository::idText(id)))
                     || s.rig.repository->createRequests.size() == 2);
         QCOMPARE(s.field()->toPlainText(), QStringLiteral("And"));
+    }
+
+    // Try again pressed by keys, and the answer then comes: the keyboard is not left on nothing
+    // when the failure card with its button gives way to the answer.
+    void aSuccessfulRetryLeavesTheKeyboardOnTheCanvas()
+    {
+        using namespace canvasanswerfailurenotices;
+        Screen s;
+        QVERIFY(QTest::qWaitForWindowActive(s.view));
+        StreamScript script;
+        const QUuid id = s.ask(script);
+        script.feed->fail(std::make_exception_ptr(lostConnection()));
+        QTRY_VERIFY(s.tryAgain() && s.tryAgain()->isVisible());
+        QTRY_VERIFY(!s.rig.model().submitting());
+        QTest::keyClick(s.field(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), s.tryAgain());
+
+        StreamScript again = StreamScript::open();
+        s.rig.repository->streams.push_back(again);
+        QTest::keyClick(s.tryAgain(), Qt::Key_Space);
+        QTRY_VERIFY(s.rig.model().question(id) && s.rig.model().question(id)->answerStatus == CanvasAnswerStatus::streaming);
+        CanvasQuestion done = *s.rig.model().question(id);
+        done.answerStatus = CanvasAnswerStatus::ready;
+        done.answerText = QStringLiteral("Because.");
+        again.feed->push(CanvasStreamEvent::delta(id, QStringLiteral("Because.")));
+        again.feed->push(CanvasStreamEvent::completed(done, {}, {}));
+        again.feed->finish();
+        QTRY_COMPARE(s.rig.model().question(id)->answerStatus, CanvasAnswerStatus::ready);
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY2(focus && focus->isVisible() && s.view->isAncestorOf(focus),
+                 focus ? focus->metaObject()->className() : "nothing");
+        // Named, in sight and ringed: Space pressed Try again.
+        const QString fault = test::focusInSightFault(focus);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
 private:

@@ -6,12 +6,14 @@
 #include "canvas/view/question/QuestionViewSupport.h"
 #include "foundation/TextFolding.h"
 #include "ui-kit/ContinuousRoundedRect.h"
+#include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/NotesMarkdownView.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TovanActivitySpinner.h"
 #include "ui-kit/TovanSymbols.h"
 #include "ui-kit/TovanThinkingIndicator.h"
 
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -198,9 +201,43 @@ void QuestionAnswerContent::rebuildNotice()
     m_column->insertWidget(0, m_notice);
 }
 
+namespace {
+namespace questionAnswerFocus {
+
+// Whether the keyboard is on a control of `part`, which is about to be made again.
+bool holds(const QWidget* part)
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && part->isAncestorOf(focus);
+}
+
+// The keyboard was on a control that went with the old content (a Try again whose answer came):
+// it goes on from the new content's first control, else from the nearest control around it (the
+// card), ringed as the learner's last press would be.
+void keepOn(QWidget* content)
+{
+    QTimer::singleShot(0, content, [content] {
+        const QWidget* focus = QApplication::focusWidget();
+        if (focus && focus->isVisible())
+            return;
+        QList<QWidget*> candidates = content->findChildren<QWidget*>();
+        for (QWidget* w = content; w; w = w->parentWidget())
+            candidates.append(w);
+        for (QWidget* w : std::as_const(candidates))
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() && !w->focusProxy()) {
+                KeyboardFocusRing::giveFocusAsLastPressed(w);
+                return;
+            }
+    });
+}
+
+} // namespace questionAnswerFocus
+} // namespace
+
 void QuestionAnswerContent::rebuildBody()
 {
     using questionAnswer::ContentKind;
+    const bool held = questionAnswerFocus::holds(m_body);
     // The status holder stays; everything before it is made again.
     m_bodyLayout->removeWidget(m_status);
     clearLayout(m_bodyLayout);
@@ -224,6 +261,8 @@ void QuestionAnswerContent::rebuildBody()
     }
     m_bodyLayout->addWidget(m_status);
     m_bodyBuilt = true;
+    if (held)
+        questionAnswerFocus::keepOn(this);
 }
 
 void QuestionAnswerContent::rebuildStatus()
@@ -235,8 +274,11 @@ void QuestionAnswerContent::rebuildStatus()
     const std::optional<QString> error = failed ? m_error : std::nullopt;
     if (wanted == m_shownStatus && error == m_statusError && m_statusLayout->count() == (wanted == questionAnswer::StatusLine::none ? 0 : 1))
         return;
+    const bool held = questionAnswerFocus::holds(m_status);
     clearLayout(m_statusLayout);
     m_statusTryAgain.clear();
+    if (held)
+        questionAnswerFocus::keepOn(this);
     m_shownStatus = wanted;
     m_statusError = error;
     if (wanted != questionAnswer::StatusLine::none)
