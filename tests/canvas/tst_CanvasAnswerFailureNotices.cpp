@@ -57,6 +57,18 @@ struct Screen {
         spinUntil([&] { return rig.model().question(id) && rig.model().confirmedQuestionIDs().contains(id); });
         return id;
     }
+    // Asks in the active window, and the answer's stream fails: the question's id once its Try
+    // again shows and the ask has ended, else a null id.
+    QUuid askFailing(StreamScript& script)
+    {
+        if (!QTest::qWaitForWindowActive(view))
+            return {};
+        const QUuid id = ask(script);
+        script.feed->fail(std::make_exception_ptr(TransportError(TransportError::Kind::networkConnectionLost)));
+        const bool shown = QTest::qWaitFor(
+            [this] { return tryAgain() && tryAgain()->isVisible() && !rig.model().submitting(); }, test::tryPatienceMs);
+        return shown ? id : QUuid();
+    }
 };
 
 TransportError lostConnection() { return TransportError(TransportError::Kind::networkConnectionLost); }
@@ -126,12 +138,9 @@ private Q_SLOTS:
     {
         using namespace canvasanswerfailurenotices;
         Screen s;
-        QVERIFY(QTest::qWaitForWindowActive(s.view));
         StreamScript script;
-        const QUuid id = s.ask(script);
-        script.feed->fail(std::make_exception_ptr(lostConnection()));
-        QTRY_VERIFY(s.tryAgain() && s.tryAgain()->isVisible());
-        QTRY_VERIFY(!s.rig.model().submitting());
+        const QUuid id = s.askFailing(script);
+        QVERIFY(!id.isNull());
         // The failure took nothing from the keyboard.
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(s.field()));
         QTest::keyClicks(s.field(), QStringLiteral("And"));
@@ -159,12 +168,9 @@ private Q_SLOTS:
     {
         using namespace canvasanswerfailurenotices;
         Screen s;
-        QVERIFY(QTest::qWaitForWindowActive(s.view));
         StreamScript script;
-        const QUuid id = s.ask(script);
-        script.feed->fail(std::make_exception_ptr(lostConnection()));
-        QTRY_VERIFY(s.tryAgain() && s.tryAgain()->isVisible());
-        QTRY_VERIFY(!s.rig.model().submitting());
+        const QUuid id = s.askFailing(script);
+        QVERIFY(!id.isNull());
         QTest::keyClick(s.field(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), s.tryAgain());
 
