@@ -72,7 +72,11 @@ QByteArray fixture(const char* name)
 QByteArray wholeFile(StudyGuideExportFormat format = StudyGuideExportFormat::pdf)
 {
     switch (format) {
-    case StudyGuideExportFormat::pdf: return makePDF({{QStringLiteral("Cells")}});
+    case StudyGuideExportFormat::pdf: {
+        // Made once: a PDF carries the second it was made, and a test compares two calls.
+        static const QByteArray pdf = makePDF({{QStringLiteral("Cells")}});
+        return pdf;
+    }
     case StudyGuideExportFormat::notion:
     case StudyGuideExportFormat::googleDocs: return fixture("plain.zip");
     case StudyGuideExportFormat::markdown: return "# Cells\n";
