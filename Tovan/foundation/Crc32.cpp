@@ -1,30 +1,26 @@
 #include "foundation/Crc32.h"
 
-#include <array>
+#include <zlib.h>
+
+#include <algorithm>
+#include <limits>
 
 namespace tovan::crc32 {
 
-namespace {
-constexpr std::array<quint32, 256> makeCrcTable()
-{
-    std::array<quint32, 256> table{};
-    for (quint32 n = 0; n < 256; ++n) {
-        quint32 c = n;
-        for (int k = 0; k < 8; ++k)
-            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[n] = c;
-    }
-    return table;
-}
-constexpr std::array<quint32, 256> crcTable = makeCrcTable();
-} // namespace
-
+// zlib's, which the downloads' decoding already links: several times faster than a byte-wise table
+// over the tens of megabytes of a deck's stored entries.
 quint32 update(quint32 running, QByteArrayView bytes)
 {
-    quint32 c = running ^ 0xFFFFFFFFu;
-    for (const char byte : bytes)
-        c = crcTable[(c ^ quint8(byte)) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
+    uLong crc = running;
+    const auto* data = reinterpret_cast<const Bytef*>(bytes.data());
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const uInt piece = uInt(std::min<qsizetype>(left, std::numeric_limits<uInt>::max()));
+        crc = ::crc32(crc, data, piece);
+        data += piece;
+        left -= piece;
+    }
+    return quint32(crc);
 }
 
 } // namespace tovan::crc32
