@@ -77,7 +77,8 @@ AppEnvironment::AppEnvironment(AppConfiguration configuration, Seams seams)
 
     SupabaseClient::Options options;
     options.auth.redirectURL = QUrl(QStringLiteral("tovan://auth-callback"));
-    options.auth.openURL = seams.openURL;
+    if (seams.openURL)
+        options.auth.openURL = [open = seams.openURL](const QUrl& url, std::function<void()>) { return open(url); };
     options.auth.defaults = m_defaults;
     options.sessionStore = seams.sessionStore;
     m_exportDestinationChooser = seams.exportDestinationChooser;

@@ -10,14 +10,15 @@ namespace {
 namespace announcer_detail {
 
 const char* const kAnnouncementName = "tovanAnnouncement";
+// What one owner said last stays readable: a reader asks for the name of what it heard appear as
+// the event reaches it, which can be after the owner has said more.
+constexpr qsizetype kKeptPerOwner = 4;
 
-// What AT-SPI reads: a notification named by the text, under the object that said it. It is no child
-// of that object in the tree (nothing to walk to once read), and goes with it.
+// What AT-SPI reads: a notification named by one announcement's text, under the object that said
+// it. It is no child of that object in the tree (nothing to walk to once read), and goes with it.
 class AnnouncementFace : public QAccessibleObject {
 public:
-    explicit AnnouncementFace(QObject* announcement) : QAccessibleObject(announcement) {}
-
-    void setSaid(const QString& text) { m_said = text; }
+    AnnouncementFace(QObject* announcement, QString said) : QAccessibleObject(announcement), m_said(std::move(said)) {}
 
     QAccessibleInterface* parent() const override
     {
@@ -32,19 +33,21 @@ public:
     QAccessible::State state() const override { return {}; }
 
 private:
-    QString m_said;
+    const QString m_said;
 };
 
-// The face of what `owner` said before, made with its first announcement.
-AnnouncementFace* faceFor(QObject* owner)
+// Each announcement is an object of its own, never a renamed earlier one: a card that says
+// "Exporting…" and then how it ended within a moment would otherwise be read twice as its end.
+AnnouncementFace* newFace(QObject* owner, const QString& text)
 {
-    QObject* announcement = owner->findChild<QObject*>(QLatin1String(kAnnouncementName), Qt::FindDirectChildrenOnly);
-    if (!announcement) {
-        announcement = new QObject(owner);
-        announcement->setObjectName(QLatin1String(kAnnouncementName));
-        QAccessible::registerAccessibleInterface(new AnnouncementFace(announcement));
-    }
-    return dynamic_cast<AnnouncementFace*>(QAccessible::queryAccessibleInterface(announcement));
+    const QList<QObject*> said = owner->findChildren<QObject*>(QLatin1String(kAnnouncementName), Qt::FindDirectChildrenOnly);
+    for (qsizetype i = 0; i + kKeptPerOwner <= said.size(); ++i)
+        delete said.at(i);
+    auto* announcement = new QObject(owner);
+    announcement->setObjectName(QLatin1String(kAnnouncementName));
+    auto* face = new AnnouncementFace(announcement, text);
+    QAccessible::registerAccessibleInterface(face);
+    return face;
 }
 
 } // namespace announcer_detail
@@ -67,14 +70,8 @@ void TovanAnnouncer::announce(QObject* source, const QString& text, int priority
     }
     QObject* owner = source ? source : qApp;
     if (owner) {
-        if (AnnouncementFace* face = faceFor(owner)) {
-            face->setSaid(text);
-            // The new name first, so a reader that kept the old one reads this one as it appears.
-            QAccessibleEvent renamed(face, QAccessible::NameChanged);
-            QAccessible::updateAccessibility(&renamed);
-            QAccessibleEvent shown(face, QAccessible::ObjectShow);
-            QAccessible::updateAccessibility(&shown);
-        }
+        QAccessibleEvent shown(newFace(owner, text), QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&shown);
     }
     emit announced(source, text, priority);
 }

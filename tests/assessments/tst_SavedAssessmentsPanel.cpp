@@ -1,3 +1,4 @@
+#include "AnnouncementLog.h"
 #include "QuizModelRig.h"
 #include "TestRegistry.h"
 
@@ -6,7 +7,10 @@
 #include "assessments/view/QuizLabel.h"
 #include "assessments/view/SavedAssessmentRow.h"
 #include "assessments/view/SavedAssessmentsPanel.h"
+#include "foundation/TovanError.h"
 #include "ui-kit/TovanMotionPreference.h"
+#include "ui-kit/TovanPalette.h"
+#include "ui-kit/WidgetColorScheme.h"
 
 #include <QAccessible>
 #include <QTest>
@@ -286,6 +290,59 @@ private Q_SLOTS:
         QCOMPARE(rig.model->phase(), WorkspaceQuizzesPhase::startingAttempt());
         rig.repository.release(QStringLiteral("start"));
         QCOMPARE(rig.model->route(), WorkspaceQuizRoute::immediateQuiz);
+    }
+
+    // A saved quiz whose attempt cannot start, or a practice test that cannot resume, says why on
+    // the row that was pressed (in red, where its details were) and is told once, by keyboard as by
+    // pointer; the next open takes it away.
+    void aFailedOpenSaysWhyOnItsRow_data()
+    {
+        QTest::addColumn<bool>("resume");
+        QTest::addColumn<bool>("byKeyboard");
+        QTest::newRow("a quiz, clicked") << false << false;
+        QTest::newRow("a practice test resumed, clicked") << true << false;
+        QTest::newRow("a quiz, by Return") << false << true;
+    }
+    void aFailedOpenSaysWhyOnItsRow()
+    {
+        QFETCH(bool, resume);
+        QFETCH(bool, byKeyboard);
+        QList<SavedAssessment> list = fiveAssessments();
+        list[1].activeAttemptId = kAttempt;
+        PanelRig rig(list);
+        const int pressed = resume ? 1 : 2;
+        SavedAssessmentRow* row = rig.panel->row(idOf(pressed));
+        QCOMPARE(savedAssessments::actionTitle(row->assessment()), resume ? QStringLiteral("Resume") : QStringLiteral("Open"));
+        rig.repository.fail(resume ? QStringLiteral("fetch") : QStringLiteral("start"),
+                            TransportError(TransportError::Kind::notConnectedToInternet));
+        AnnouncementLog said;
+        if (byKeyboard) {
+            rig.focusList();
+            rig.panel->list()->setCurrentIndex(pressed);
+            QTest::keyClick(rig.panel->list(), Qt::Key_Return);
+            FakeQuizRepository::settle();
+        } else {
+            rig.click(row, QPointF(60, row->height() / 2.0));
+        }
+        QTRY_VERIFY(rig.model->sessionError());
+        const QString why = *rig.model->sessionError();
+        QVERIFY2(why.contains(QStringLiteral("offline")), qPrintable(why));
+        QCOMPARE(row->failure(), std::optional(why));
+        for (SavedAssessmentRow* other : rig.panel->rows())
+            QCOMPARE(other->failure().has_value(), other == row);
+        QCOMPARE(said.texts(), QStringList{why});
+        QCOMPARE(row->failureLines().join(QLatin1Char(' ')), why);
+        const QColor surface = TovanPalette::composited(row->surfaceFill(), quizWindowBackground(colorSchemeOf(rig.panel->list())));
+        QVERIFY(TovanPalette::contrastRatio(row->failureColor(), surface) >= 4.5);
+        QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(rig.panel->list());
+        QVERIFY(tree->child(pressed)->text(QAccessible::Description).startsWith(why));
+        if (byKeyboard)
+            QVERIFY(rig.panel->list()->hasFocus() && rig.panel->list()->currentIndex() == pressed);
+
+        rig.repository.answer(QStringLiteral("start"), sessionOf(idOf(0), kAttempt, QuizDeliveryMode::quiz), true);
+        rig.click(rig.panel->row(idOf(0)), QPointF(60, row->height() / 2.0));
+        QVERIFY(!row->failure());
+        rig.repository.cancelWaiting();
     }
 
     // Each painted row is a button of the list for assistive technology: named as its open button,

@@ -1,3 +1,4 @@
+#include "AnnouncementLog.h"
 #include "ManualClock.h"
 #include "SupabaseTestSupport.h"
 #include "TestRegistry.h"
@@ -11,6 +12,8 @@
 #include "ui-kit/TovanTextBlock.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -37,6 +40,8 @@ struct Fixture {
     std::shared_ptr<tovan::SessionStore> store = std::make_shared<tovan::InMemorySessionStore>();
     QList<QUrl> opened;
     bool browserOpens = true;
+    // What the browser of the last page calls when it fails after taking it.
+    std::function<void()> unopened;
     std::unique_ptr<tovan::SupabaseClient> client;
     QWidget window;
     tovan::test::ManualClock clock;
@@ -49,9 +54,10 @@ struct Fixture {
         tovan::SupabaseClient::Options options;
         options.sessionStore = store;
         options.allowLoopbackHttpForTesting = true;
-        options.auth.openURL = [this](const QUrl& url) {
+        options.auth.openURL = [this](const QUrl& url, std::function<void()> failed) {
             if (browserOpens)
                 opened.append(url);
+            unopened = std::move(failed);
             return browserOpens;
         };
         client = std::make_unique<tovan::SupabaseClient>(server.baseUrl(), QStringLiteral("sb_publishable_test"), options);
@@ -174,6 +180,8 @@ private Q_SLOTS:
                  qPrintable(f.view->errorMessage().value_or(QStringLiteral("(none)"))));
         QCOMPARE(f.errorLineText(), *f.view->errorMessage());
         QVERIFY(f.signIn()->googleButton()->isEnabled());
+        // Only a page no browser took is offered to copy.
+        QCOMPARE(f.signIn()->copyLinkButton()->isVisible(), !browserOpens);
 
         // Google again removes the error before the page opens.
         f.browserOpens = true;
@@ -181,6 +189,41 @@ private Q_SLOTS:
         QCOMPARE(f.view->errorMessage(), std::nullopt);
         QCOMPARE(f.errorLineText(), QString());
         QVERIFY(f.view->isSigningIn());
+    }
+
+    // The desktop's opener took the page and then ended with a failure (no browser behind it): the
+    // wait ends then, not after the patience with a wrong reason. The screen says why, a screen
+    // reader hears it once, and the page's link can be copied; the page opened by hand signs in.
+    void aBrowserThatFailsAfterTakingThePageSaysSo()
+    {
+        authenticationviewtest::Fixture f;
+        QVERIFY(f.start());
+        f.answerExchanges();
+        QVERIFY(f.beginAttempt());
+        QVERIFY(f.unopened);
+        tovan::test::AnnouncementLog said;
+        f.unopened();
+        QTRY_VERIFY(!f.view->isSigningIn());
+        const QString expected = QStringLiteral("The sign-in page couldn’t be opened in a web browser. Check that this "
+                                                "computer has a default web browser, then try again.");
+        QCOMPARE(f.errorLineText(), expected);
+        QCOMPARE(said.texts(), QStringList{expected});
+        QVERIFY(f.signIn()->googleButton()->isEnabled());
+        QVERIFY(!f.signIn()->cancelButton()->isVisible());
+        QAbstractButton* copy = f.signIn()->copyLinkButton();
+        QVERIFY(copy->isVisible());
+        QCOMPARE(copy->text(), QStringLiteral("Copy Link"));
+        QVERIFY(copy->geometry().top() >= f.signIn()->errorLine()->geometry().bottom());
+        QApplication::clipboard()->clear();
+        QTest::mouseClick(copy, Qt::LeftButton);
+        QCOMPARE(QApplication::clipboard()->text(), f.opened.first().toString(QUrl::FullyEncoded));
+        f.clock.advance(tovan::async::servicePatience() + std::chrono::milliseconds(1));
+        QVERIFY(!f.signIn()->stillWaitingNote()->isVisible());
+        QCOMPARE(said.texts(), QStringList{expected});
+
+        QVERIFY(f.auth()->handle(QUrl(QStringLiteral("tovan://auth-callback?code=by-hand"))));
+        QTRY_VERIFY(f.auth()->currentSession());
+        QCOMPARE(f.auth()->currentSession()->accessToken, QStringLiteral("access-1"));
     }
 
     void backClearsTheError()

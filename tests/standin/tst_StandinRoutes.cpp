@@ -299,7 +299,7 @@ private Q_SLOTS:
         SupabaseClient::Options options;
         options.sessionStore = std::make_shared<InMemorySessionStore>();
         options.allowLoopbackHttpForTesting = true;
-        options.auth.openURL = [&client](const QUrl& url) {
+        options.auth.openURL = [&client](const QUrl& url, std::function<void()>) {
             return test::continueOnStandinPage(url, [&client](const QUrl& callback) { client->auth()->handle(callback); });
         };
         client = std::make_unique<SupabaseClient>(QUrl(m_server->baseURL()), m_server->options().publishableKey, options);

@@ -35,7 +35,7 @@ public:
     int count(QAccessible::Event type, QAccessibleInterface* face) const;
     void clear() { m_told.clear(); }
     // The names containing `text` that objects were heard renamed to, but for what the announcer
-    // says (its notification is renamed as it appears): a title said once is in none of them.
+    // says: a title said once is in none of them.
     static QStringList renamesTo(const QList<Told>& told, const QString& text);
 
     void record(QAccessibleEvent* event);

@@ -61,7 +61,7 @@ struct TestSupabase {
         SupabaseClient::Options options;
         options.sessionStore = store;
         options.allowLoopbackHttpForTesting = loopbackAllowed;
-        options.auth.openURL = [this](const QUrl& url) {
+        options.auth.openURL = [this](const QUrl& url, std::function<void()>) {
             opened.append(url);
             return true;
         };

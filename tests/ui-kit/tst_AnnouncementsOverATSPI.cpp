@@ -1,9 +1,14 @@
+#include "../assessments/QuizModelRig.h"
 #include "HelperProcess.h"
 #include "ManualClock.h"
+#include "SupabaseTestSupport.h"
 #include "TestRegistry.h"
 
 #include "app/TovanOfflineBanner.h"
 #include "app/signin/AuthenticationView.h"
+#include "app/signin/TovanSignInScreen.h"
+#include "assessments/view/SavedAssessmentRow.h"
+#include "assessments/view/SavedAssessmentsPanel.h"
 #include "canvas/view/question/QuestionAnswerContent.h"
 #include "foundation/Async.h"
 #include "review/model/WorkspaceReviewSessionModel.h"
@@ -39,6 +44,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -49,6 +55,11 @@ namespace announcementsoveratspi {
 
 // Set in the environment of the run under an X server and an accessibility bus of its own.
 constexpr const char* kProbe = "TOVAN_ATSPI_PROBE";
+
+// A card that says what runs and then, within the same moment, how it ended.
+enum class CardStory { deletedWorkspace, processedSource, failedExport };
+// A failure where the learner pressed.
+enum class PressFailure { savedQuiz, resumedPracticeTest, signInWithNoBrowser };
 
 enum class Notice {
     sayingItself,
@@ -119,6 +130,19 @@ public:
             if (h.answered && h.roleName == QLatin1String("notification") && h.name == name)
                 return true;
         return false;
+    }
+    // The names of the notifications heard appearing, in the order the bus brought them.
+    QStringList notificationsHeard() const
+    {
+        QStringList names;
+        for (const Heard& h : m_heard)
+            if (h.answered && h.roleName == QLatin1String("notification"))
+                names << h.name;
+        return names;
+    }
+    bool allAnswered() const
+    {
+        return std::all_of(m_heard.cbegin(), m_heard.cend(), [](const Heard& h) { return h.answered; });
     }
     // What was heard, for a failure's message.
     QString told() const
@@ -528,6 +552,151 @@ private Q_SLOTS:
         QTRY_VERIFY2_WITH_TIMEOUT(m_ear->heardNotification(heard.last()), qPrintable(m_ear->told()), 10000);
     }
 
+    // A card's texts that follow each other faster than a reader asks for them are each heard as
+    // they were said, once: the end is not heard again in place of what came before it.
+    void aCardsNoticesAreEachHeardOnce_data()
+    {
+        using announcementsoveratspi::CardStory;
+        QTest::addColumn<CardStory>("story");
+        QTest::addColumn<QStringList>("heard");
+        QTest::newRow("a deleted workspace")
+            << CardStory::deletedWorkspace
+            << QStringList{QStringLiteral("Deleting workspace…. Removing Biology and all of its contents."),
+                           QStringLiteral("Refreshing workspaces…. Loading the remaining server-owned workspace data."),
+                           QStringLiteral("Workspace deleted. Biology and all of its contents were removed.")};
+        QTest::newRow("a processed source")
+            << CardStory::processedSource
+            << QStringList{QStringLiteral("Parsing source…. 0 of 1 complete. You can keep working. 0 of 1 complete."),
+                           QStringLiteral("Parsing source…. 1 of 1 complete. You can keep working. 1 of 1 complete."),
+                           QStringLiteral("Source ready. Your learning map is ready.")};
+        QTest::newRow("a failed export")
+            << CardStory::failedExport
+            << QStringList{QStringLiteral("Exporting study guide…. Building the document from your saved notes."),
+                           QStringLiteral("Couldn’t export study guide. Damaged file. The export couldn’t be read.")};
+    }
+    void aCardsNoticesAreEachHeardOnce()
+    {
+        using announcementsoveratspi::CardStory;
+        QFETCH(CardStory, story);
+        QFETCH(QStringList, heard);
+        ManualClock clock;
+        BackgroundActivityManager manager{3000ms, 8000ms, clock};
+        QWidget window;
+        window.resize(900, 700);
+        auto* label = new QLabel(QStringLiteral("Home"), &window);
+        new BackgroundActivityPanel(&manager, &window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        // All in one turn of events, as a quick answer brings them: the reader asks after the last.
+        const QString id = QStringLiteral("activity.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        switch (story) {
+        case CardStory::deletedWorkspace: {
+            const auto handle = manager.begin(id, QStringLiteral("Deleting workspace…"),
+                                              QStringLiteral("Removing Biology and all of its contents."));
+            manager.update(handle, {QStringLiteral("Refreshing workspaces…"),
+                                    QStringLiteral("Loading the remaining server-owned workspace data."), std::nullopt});
+            manager.finish(handle, BackgroundActivityState::success, QStringLiteral("Workspace deleted"),
+                           QStringLiteral("Biology and all of its contents were removed."));
+            break;
+        }
+        case CardStory::processedSource: {
+            const auto handle = manager.begin(id, QStringLiteral("Parsing source…"),
+                                              QStringLiteral("0 of 1 complete. You can keep working."),
+                                              BackgroundActivityProgress(0, 1));
+            manager.update(handle, {QStringLiteral("Parsing source…"), QStringLiteral("1 of 1 complete. You can keep working."),
+                                    BackgroundActivityProgress(1, 1)});
+            manager.finish(handle, BackgroundActivityState::success, QStringLiteral("Source ready"),
+                           QStringLiteral("Your learning map is ready."), BackgroundActivityProgress(1, 1),
+                           BackgroundActivityAction{QStringLiteral("Take me to sources"),
+                                                    QStringLiteral("Open sources for this processing activity"), [] {}});
+            break;
+        }
+        case CardStory::failedExport: {
+            const auto handle = manager.begin(id, QStringLiteral("Exporting study guide…"),
+                                              QStringLiteral("Building the document from your saved notes."));
+            manager.finish(handle, BackgroundActivityState::failure, QStringLiteral("Couldn’t export study guide"),
+                           QStringLiteral("Damaged file. The export couldn’t be read."));
+            break;
+        }
+        }
+        QCOMPARE(heardSoFar(label), heard);
+    }
+
+    // What failed where the learner pressed is heard, once: a saved quiz that cannot start, a
+    // practice test that cannot resume, and a sign-in whose browser launcher ends with a failure.
+    void aFailureWhereTheLearnerPressedIsHeardOnce_data()
+    {
+        using announcementsoveratspi::PressFailure;
+        QTest::addColumn<PressFailure>("failure");
+        QTest::addColumn<QString>("heard");
+        const QString offline = QStringLiteral("You’re offline. Reconnect to load this assessment.");
+        QTest::newRow("a saved quiz") << PressFailure::savedQuiz << offline;
+        QTest::newRow("a practice test resumed") << PressFailure::resumedPracticeTest << offline;
+        QTest::newRow("sign-in with no browser")
+            << PressFailure::signInWithNoBrowser
+            << QStringLiteral("The sign-in page couldn’t be opened in a web browser. Check that this computer has a "
+                              "default web browser, then try again.");
+    }
+    void aFailureWhereTheLearnerPressedIsHeardOnce()
+    {
+        using announcementsoveratspi::PressFailure;
+        using namespace tovan::test::quizmodel;
+        QFETCH(PressFailure, failure);
+        QFETCH(QString, heard);
+        QWidget window;
+        window.resize(980, 680);
+        auto* column = new QVBoxLayout(&window);
+        if (failure == PressFailure::signInWithNoBrowser) {
+            // The desktop's launcher is a program that only fails, as xdg-open does with no browser.
+            const QByteArray browser = qgetenv("BROWSER");
+            const QByteArray chosen = qgetenv("DEFAULT_BROWSER");
+            const auto restore = qScopeGuard([&] {
+                qputenv("BROWSER", browser);
+                qputenv("DEFAULT_BROWSER", chosen);
+            });
+            qunsetenv("DEFAULT_BROWSER");
+            qputenv("BROWSER", "false");
+            test::FakeHttpServer server;
+            QVERIFY(server.listen());
+            SupabaseClient::Options options;
+            options.sessionStore = std::make_shared<InMemorySessionStore>();
+            options.allowLoopbackHttpForTesting = true;
+            SupabaseClient client(server.baseUrl(), QStringLiteral("sb_publishable_test"), options);
+            ManualClock clock;
+            auto* view = new AuthenticationView(&client, &window, clock);
+            column->addWidget(view);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            view->showSignIn();
+            view->startSignIn();
+            QTRY_VERIFY_WITH_TIMEOUT(!view->isSigningIn(), 20000);
+            QCOMPARE(view->signInScreen()->errorMessage(), std::optional(heard));
+            QVERIFY(view->signInScreen()->copyLinkButton()->isVisible());
+            QCOMPARE(heardSoFar(view), QStringList{heard});
+            delete view;
+            return;
+        }
+        Rig rig;
+        SavedAssessment assessment = failure == PressFailure::savedQuiz ? quizAssessment() : practiceAssessment();
+        if (failure == PressFailure::resumedPracticeTest)
+            assessment.activeAttemptId = kAttempt;
+        rig.loadWith(snapshotOf({assessment}));
+        auto* panel = new SavedAssessmentsPanel(rig.model.get(), &window);
+        column->addWidget(panel);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        rig.repository.fail(failure == PressFailure::savedQuiz ? QStringLiteral("start") : QStringLiteral("fetch"),
+                            TransportError(TransportError::Kind::notConnectedToInternet));
+        SavedAssessmentRow* row = panel->row(assessment.id);
+        QVERIFY(row);
+        QTest::mouseClick(panel->list(), Qt::LeftButton, {}, panel->rowGeometry(assessment.id).center());
+        test::FakeQuizRepository::settle();
+        QTRY_COMPARE(row->failure(), std::optional(heard));
+        QCOMPARE(heardSoFar(panel), QStringList{heard});
+        delete panel;
+    }
+
     // A junction pressed folds its branch: a screen reader hears it collapsed, then expanded again,
     // not only its new name.
     void aJunctionsToggleIsHeardAsItsState()
@@ -556,6 +725,19 @@ private Q_SLOTS:
     }
 
 private:
+    // The notifications heard so far, once a last one said after them is heard: the bus keeps one
+    // sender's order, so nothing said before it is still on its way.
+    QStringList heardSoFar(QObject* from)
+    {
+        const QString last = QStringLiteral("Nothing more");
+        TovanAnnouncer::shared().announce(from, last);
+        if (!QTest::qWaitFor([&] { return m_ear->heardNotification(last) && m_ear->allAnswered(); }, 10000))
+            return {QStringLiteral("(the last notice was not heard: %1)").arg(m_ear->told())};
+        QStringList said = m_ear->notificationsHeard();
+        said.removeAll(last);
+        return said;
+    }
+
     std::unique_ptr<announcementsoveratspi::Ear> m_ear;
 };
 

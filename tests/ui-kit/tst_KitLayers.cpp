@@ -203,8 +203,9 @@ private Q_SLOTS:
     }
 
     // What the platform is told: a notification named by the text appears beside the source (the
-    // AT-SPI bridge drops the alert and sends the showing); the source's next text appears again on
-    // the same notification, renamed first; the notification goes with the source.
+    // AT-SPI bridge drops the alert and sends the showing); the source's next text appears as a
+    // notification of its own, so the first still reads as it was said to a reader that asks late;
+    // the last few are kept and all go with the source.
     void anAnnouncementAppearsAsANotification()
     {
         test::AccessibleEventRecorder recorder;
@@ -229,15 +230,21 @@ private Q_SLOTS:
 
         recorder.clear();
         TovanAnnouncer::shared().announce(source.get(), QStringLiteral("Couldn’t export flashcards."));
-        QCOMPARE(lastShown(), said.data());
-        QCOMPARE(face->text(QAccessible::Name), QStringLiteral("Couldn’t export flashcards."));
+        QPointer<QObject> next = lastShown();
+        QVERIFY(next && next != said);
+        QCOMPARE(QAccessible::queryAccessibleInterface(next)->text(QAccessible::Name), QStringLiteral("Couldn’t export flashcards."));
+        QCOMPARE(face->text(QAccessible::Name), QStringLiteral("Exporting flashcards. Preparing…"));
         QList<QAccessible::Event> told;
         for (const auto& t : recorder.told())
             told << t.type;
-        QCOMPARE(told, (QList<QAccessible::Event>{QAccessible::Alert, QAccessible::NameChanged, QAccessible::ObjectShow}));
+        QCOMPARE(told, (QList<QAccessible::Event>{QAccessible::Alert, QAccessible::ObjectShow}));
 
-        source.reset();
+        for (int i = 0; i < 3; ++i)
+            TovanAnnouncer::shared().announce(source.get(), QStringLiteral("Retrying %1").arg(i));
         QVERIFY(!said);
+        QVERIFY(next);
+        source.reset();
+        QVERIFY(!next);
     }
 
     void clockTicksOnlyForVisibleSubscribers()

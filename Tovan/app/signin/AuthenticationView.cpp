@@ -4,6 +4,7 @@
 #include "app/signin/TovanSignInScreen.h"
 #include "app/signin/TovanWelcomeScreen.h"
 #include "platform/supabase/SupabaseClient.h"
+#include "platform/supabase/SupabaseError.h"
 #include "app/WorkspaceListView.h"
 #include "home/view/TovanRouteChrome.h"
 #include "ui-kit/KeyboardFocusRing.h"
@@ -66,6 +67,7 @@ void AuthenticationView::showSignIn()
                                          [this] { showWelcome(); }, [this] { startSignIn(); }, first,
                                          [this] { cancelSignIn(); }, this);
     screen->setStillWaiting(m_stillWaiting);
+    screen->setUnopenedPage(m_unopenedPage);
     tovanRouteChrome(screen, signInTitle());
     switchTo(screen);
 }
@@ -140,6 +142,13 @@ QCoro::Task<void> AuthenticationView::signInWithGoogle(async::TaskSlot::Ticket t
             co_return;
         m_attempt.finish(ticket.token);
         setSigningIn(false);
+    } catch (const SupabaseAuthError& error) {
+        if (!current())
+            co_return;
+        m_attempt.finish(ticket.token);
+        // The page no browser took can still be opened by hand: the attempt waits for its return.
+        setErrorMessage(error.message(), error.page().isEmpty() ? std::nullopt : std::optional(error.page()));
+        setSigningIn(false);
     } catch (const TovanError& error) {
         if (!current())
             co_return;
@@ -181,13 +190,17 @@ void AuthenticationView::setStillWaiting(bool waiting)
     Q_EMIT changed();
 }
 
-void AuthenticationView::setErrorMessage(std::optional<QString> message)
+void AuthenticationView::setErrorMessage(std::optional<QString> message, std::optional<QUrl> unopenedPage)
 {
-    if (message == m_errorMessage)
+    if (message == m_errorMessage && unopenedPage == m_unopenedPage)
         return;
     m_errorMessage = std::move(message);
-    if (auto* screen = qobject_cast<TovanSignInScreen*>(m_current.data()))
+    m_unopenedPage = std::move(unopenedPage);
+    if (auto* screen = qobject_cast<TovanSignInScreen*>(m_current.data())) {
+        // The link first: the message is told as it appears, with what it offers already there.
+        screen->setUnopenedPage(m_unopenedPage);
         screen->setErrorMessage(m_errorMessage);
+    }
     Q_EMIT changed();
 }
 

@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -45,6 +46,8 @@ public:
     // The attempt has run for the services' patience without an answer.
     bool isStillWaiting() const { return m_stillWaiting; }
     std::optional<QString> errorMessage() const { return m_errorMessage; }
+    // The sign-in page of the last attempt when no browser took it (offered to copy); none else.
+    std::optional<QUrl> unopenedPage() const { return m_unopenedPage; }
     bool showingSignIn() const { return m_showingSignIn; }
     // Said on the welcome screen: why the learner was signed out when they did not ask to be.
     void setNotice(std::optional<QString> notice);
@@ -81,7 +84,7 @@ private:
     void finishSwitch();
     void setSigningIn(bool signingIn);
     void setStillWaiting(bool waiting);
-    void setErrorMessage(std::optional<QString> message);
+    void setErrorMessage(std::optional<QString> message, std::optional<QUrl> unopenedPage = std::nullopt);
     TovanWelcomeScreen* makeWelcomeScreen();
 
     QPointer<SupabaseClient> m_supabase;
@@ -90,6 +93,7 @@ private:
     bool m_isSigningIn = false;
     bool m_stillWaiting = false;
     std::optional<QString> m_errorMessage;
+    std::optional<QUrl> m_unopenedPage;
     bool m_showingSignIn = false;
     std::optional<QString> m_notice;
     async::TaskSlot m_attempt;

@@ -17,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -293,6 +294,11 @@ TovanSignInScreen::TovanSignInScreen(QImage artwork, bool isSigningIn, std::opti
     error.font = TovanFonts::font(12);
     error.role = SemanticColor::red;
     m_error = new TovanTextBlock(QString(), error, m_column);
+    m_copyLink = new SubtleHoverButton(copyLinkTitle(), QString(), m_column);
+    connect(m_copyLink, &QAbstractButton::clicked, this, [this] {
+        if (m_unopenedPage)
+            QApplication::clipboard()->setText(m_unopenedPage->toString(QUrl::FullyEncoded));
+    });
 
     // The same words as every other wait on a silent service.
     TextBlockStyle waiting;
@@ -365,6 +371,16 @@ void TovanSignInScreen::setErrorMessage(const std::optional<QString>& message)
         return;
     m_errorMessage = message;
     refreshState();
+    if (m_errorMessage)
+        TovanAnnouncer::shared().announce(m_error, *m_errorMessage);
+}
+
+void TovanSignInScreen::setUnopenedPage(const std::optional<QUrl>& page)
+{
+    if (page == m_unopenedPage)
+        return;
+    m_unopenedPage = page;
+    refreshState();
 }
 
 void TovanSignInScreen::setSelectedIndex(std::optional<int> index)
@@ -385,7 +401,7 @@ void TovanSignInScreen::refreshState()
     QWidget* focus = window()->focusWidget();
     const bool offersCancel = m_isSigningIn && m_cancelAction;
     const bool focusGoes = focus
-                           && ((m_isSigningIn && (focus == m_google || focus == m_back))
+                           && ((m_isSigningIn && (focus == m_google || focus == m_back || focus == m_copyLink))
                                || (!offersCancel && focus == m_cancel));
     const bool keyboard = focusGoes && KeyboardFocusRing::install().hasKeyboardFocus(focus);
     static_cast<GoogleSignInButtonStyle*>(m_google)->setSigningIn(m_isSigningIn);
@@ -412,6 +428,7 @@ void TovanSignInScreen::refreshState()
     m_stillWaitingNote->setVisible(m_stillWaiting);
     m_error->setText(m_errorMessage.value_or(QString()));
     m_error->setVisible(m_errorMessage.has_value());
+    m_copyLink->setVisible(showsCopyLink());
     layoutScreen();
 }
 
@@ -449,6 +466,8 @@ int TovanSignInScreen::columnHeight(int width) const
         y += 8 + m_stillWaitingNote->heightForWidth(width);
     if (m_errorMessage)
         y += 14 + m_error->heightForWidth(width);
+    if (showsCopyLink())
+        y += 8 + m_copyLink->sizeHint().height();
     return int(std::ceil(y + signinscreen_detail::columnPadding));
 }
 
@@ -481,6 +500,12 @@ void TovanSignInScreen::layoutColumn(int width)
     if (m_errorMessage) {
         y += 14;
         place(m_error, m_error->heightForWidth(width));
+    }
+    if (showsCopyLink()) {
+        y += 8;
+        const QSize copy = m_copyLink->sizeHint();
+        m_copyLink->setGeometry(0, y, copy.width(), copy.height());
+        y += copy.height();
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -37,6 +38,7 @@ public:
     static QString signInTitle() { return QStringLiteral("Sign in with Google"); }
     static QString signingInTitle() { return QStringLiteral("Signing in…"); }
     static QString cancelTitle() { return QStringLiteral("Cancel"); }
+    static QString copyLinkTitle() { return QStringLiteral("Copy Link"); }
 
     bool isSigningIn() const { return m_isSigningIn; }
     void setSigningIn(bool signingIn);
@@ -45,7 +47,12 @@ public:
     bool showsStillWaiting() const { return m_stillWaiting; }
     void setStillWaiting(bool waiting);
     std::optional<QString> errorMessage() const { return m_errorMessage; }
+    // A new message is told to a screen reader as it appears.
     void setErrorMessage(const std::optional<QString>& message);
+    // The sign-in page no browser took: "Copy Link" under the error line copies its address, to
+    // be opened in a browser by hand. None hides it.
+    std::optional<QUrl> unopenedPage() const { return m_unopenedPage; }
+    void setUnopenedPage(const std::optional<QUrl>& page);
 
     std::optional<int> selectedIndex() const { return m_selectedIndex; }
     void setSelectedIndex(std::optional<int> index);
@@ -54,6 +61,7 @@ public:
     QAbstractButton* backButton() const { return m_back; }
     QAbstractButton* googleButton() const { return m_google; }
     QAbstractButton* cancelButton() const { return m_cancel; }
+    QAbstractButton* copyLinkButton() const { return m_copyLink; }
     // The red line under the Google button (hidden when there is no message).
     TovanTextBlock* errorLine() const { return m_error; }
     TovanTextBlock* stillWaitingNote() const { return m_stillWaitingNote; }
@@ -82,8 +90,10 @@ private:
     void layoutColumn(int width);
     int columnHeight(int width) const;
     void refreshState();
+    bool showsCopyLink() const { return m_unopenedPage && m_errorMessage && !m_isSigningIn; }
 
     std::optional<QString> m_errorMessage;
+    std::optional<QUrl> m_unopenedPage;
     bool m_isSigningIn;
     bool m_stillWaiting = false;
     std::function<void()> m_backAction;
@@ -101,6 +111,7 @@ private:
     QAbstractButton* m_google;
     QAbstractButton* m_cancel;
     TovanTextBlock* m_error;
+    QAbstractButton* m_copyLink;
     TovanTextBlock* m_stillWaitingNote;
     TovanQuestionGarden* m_garden;
     QList<QShortcut*> m_returnKeys;

@@ -223,6 +223,9 @@ Q_SIGNALS:
     void draftsChanged();
     void draftSaveStateChanged();
     void sessionErrorChanged();
+    // Opening a saved assessment (or its latest results) from the list failed with `text`, also
+    // put in the session error: the list shows it on that assessment's row.
+    void savedAssessmentOpenFailed(const QUuid& assessmentID, const QString& text);
     void lastGenerationReusedChanged();
     void deepLinkedAssessmentIDChanged();
     void configurationChanged();

@@ -64,6 +64,7 @@ QCoro::Task<bool> WorkspaceQuizzesModel::applyFetchedSession(QuizAttemptSessionR
 QCoro::Task<void> WorkspaceQuizzesModel::open(SavedAssessment assessment)
 {
     QPointer<WorkspaceQuizzesModel> self(this);
+    const QUuid id = assessment.id;
     std::exception_ptr failure;
     try {
         co_await startAttempt(std::move(assessment), std::nullopt);
@@ -72,8 +73,10 @@ QCoro::Task<void> WorkspaceQuizzesModel::open(SavedAssessment assessment)
     }
     if (!failure || !self)
         co_return;
-    setSessionError(assessmentFailureMessage(failure, QStringLiteral("Couldn’t open that assessment.")));
+    const QString text = assessmentFailureMessage(failure, QStringLiteral("Couldn’t open that assessment."));
+    setSessionError(text);
     setPhase(WorkspaceQuizzesPhase::loaded());
+    Q_EMIT savedAssessmentOpenFailed(id, text);
 }
 
 QCoro::Task<void> WorkspaceQuizzesModel::openLatestResult(SavedAssessment assessment)
@@ -81,6 +84,7 @@ QCoro::Task<void> WorkspaceQuizzesModel::openLatestResult(SavedAssessment assess
     if (!assessment.latestCompletedAttemptId)
         co_return;
     QPointer<WorkspaceQuizzesModel> self(this);
+    const QUuid id = assessment.id;
     const QUuid attemptID = *assessment.latestCompletedAttemptId;
     std::exception_ptr failure;
     try {
@@ -90,8 +94,10 @@ QCoro::Task<void> WorkspaceQuizzesModel::openLatestResult(SavedAssessment assess
     }
     if (!failure || !self)
         co_return;
-    setSessionError(assessmentFailureMessage(failure, QStringLiteral("Couldn’t open those results.")));
+    const QString text = assessmentFailureMessage(failure, QStringLiteral("Couldn’t open those results."));
+    setSessionError(text);
     setPhase(WorkspaceQuizzesPhase::loaded());
+    Q_EMIT savedAssessmentOpenFailed(id, text);
 }
 
 void WorkspaceQuizzesModel::applySession(const QuizAttemptSessionResponse& session)

@@ -13,6 +13,7 @@
 #include "ui-kit/TovanPalette.h"
 #include "ui-kit/TovanSymbols.h"
 #include "ui-kit/WidgetColorScheme.h"
+#include "ui-kit/WrappedTextLines.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -151,6 +152,30 @@ QString SavedAssessmentRow::detailsText() const
     return *m_details;
 }
 
+void SavedAssessmentRow::setFailure(std::optional<QString> text)
+{
+    if (text == m_failure)
+        return;
+    m_failure = std::move(text);
+    if (m_canvas)
+        m_canvas->update();
+}
+
+QStringList SavedAssessmentRow::failureLines() const
+{
+    if (!m_failure)
+        return {};
+    return kit::wrappedTextLines(*m_failure, savedassessmentrow_detail::detailsFont(), geometry().text.width(), 2);
+}
+
+QColor SavedAssessmentRow::failureColor() const
+{
+    // The system red is too light on the row's surface for small text: darkened (lightened in
+    // dark mode) until it reads.
+    const QColor surface = TovanPalette::composited(surfaceFill(), quizWindowBackground(colorSchemeOf(m_canvas)));
+    return TovanPalette::liftedForContrast(quizLook::role(SemanticColor::red, m_canvas), surface, 4.5);
+}
+
 double SavedAssessmentRow::actionWidth() const
 {
     const double label = QFontMetricsF(savedassessmentrow_detail::actionFont()).horizontalAdvance(savedAssessments::actionTitle(m_assessment));
@@ -265,7 +290,9 @@ void SavedAssessmentRow::paint(QPainter& p) const
     const QFontMetricsF titleMetrics(savedassessmentrow_detail::titleFont());
     const QFontMetricsF detailsMetrics(savedassessmentrow_detail::detailsFont());
     const double titleLine = std::max(titleMetrics.height(), savedassessmentrow_detail::kBadgeHeight);
-    const double block = titleLine + 5 + detailsMetrics.height();
+    const QStringList failure = failureLines();
+    const double block = titleLine + 5
+                       + (failure.isEmpty() ? detailsMetrics.height() : failure.size() * detailsMetrics.lineSpacing());
     const double top = (height() - block) / 2;
     const QString badge = savedAssessments::kindBadge(m_assessment.deliveryMode);
     const double badgeWidth = QFontMetricsF(savedassessmentrow_detail::badgeFont()).horizontalAdvance(badge) + 2 * savedassessmentrow_detail::kBadgeInset;
@@ -281,10 +308,20 @@ void SavedAssessmentRow::paint(QPainter& p) const
     p.setPen(accent());
     savedassessmentrow_detail::drawLine(p, badgeRect, Qt::AlignCenter, badge);
     p.setFont(savedassessmentrow_detail::detailsFont());
-    p.setPen(secondary);
-    savedassessmentrow_detail::drawLine(p, QRectF(g.text.left(), top + titleLine + 5, g.text.width(), detailsMetrics.height()),
-               Qt::AlignLeft | Qt::AlignVCenter,
-               detailsMetrics.elidedText(detailsText(), Qt::ElideRight, g.text.width()));
+    if (failure.isEmpty()) {
+        p.setPen(secondary);
+        savedassessmentrow_detail::drawLine(p, QRectF(g.text.left(), top + titleLine + 5, g.text.width(), detailsMetrics.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter,
+                   detailsMetrics.elidedText(detailsText(), Qt::ElideRight, g.text.width()));
+    } else {
+        p.setPen(failureColor());
+        double y = top + titleLine + 5;
+        for (const QString& line : failure) {
+            savedassessmentrow_detail::drawLine(p, QRectF(g.text.left(), y, g.text.width(), detailsMetrics.height()),
+                                                Qt::AlignLeft | Qt::AlignVCenter, line);
+            y += detailsMetrics.lineSpacing();
+        }
+    }
 
     // Status column, trailing-aligned.
     const bool completed = m_assessment.completedAttemptCount >= 1;

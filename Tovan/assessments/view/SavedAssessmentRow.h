@@ -62,6 +62,12 @@ public:
     QColor surfaceBorder() const;
     double surfaceBorderWidth() const;
     QString detailsText() const;
+    // Why opening this row last failed, shown on it in place of its details (red, at most two
+    // lines) until the next open; none while it has not failed.
+    const std::optional<QString>& failure() const { return m_failure; }
+    void setFailure(std::optional<QString> text);
+    QStringList failureLines() const;
+    QColor failureColor() const;
 
     // What the row's open button and primary capsule do.
     void openAssessment();
@@ -98,6 +104,7 @@ private:
     HoverProgress* m_actionHover = nullptr;
     QSizeF m_size{600, kMinimumHeight};
     mutable std::optional<QString> m_details;
+    std::optional<QString> m_failure;
 };
 
 } // namespace tovan

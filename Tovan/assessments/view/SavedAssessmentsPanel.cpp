@@ -12,6 +12,7 @@
 #include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TovanFonts.h"
+#include "ui-kit/TovanAnnouncer.h"
 #include "ui-kit/TovanPalette.h"
 #include "ui-kit/WidgetColorScheme.h"
 
@@ -59,8 +60,10 @@ public:
             return {};
         if (t == QAccessible::Name)
             return r->accessibleName();
-        if (t == QAccessible::Description)
-            return QStringLiteral("%1, %2").arg(r->detailsText(), savedAssessments::statusText(r->assessment()));
+        if (t == QAccessible::Description) {
+            const QString details = QStringLiteral("%1, %2").arg(r->detailsText(), savedAssessments::statusText(r->assessment()));
+            return r->failure() ? QStringLiteral("%1 %2").arg(*r->failure(), details) : details;
+        }
         return {};
     }
     QRect rect() const override
@@ -270,6 +273,19 @@ SavedAssessmentsPanel::SavedAssessmentsPanel(WorkspaceQuizzesModel* model, QWidg
         connect(m_model, &WorkspaceQuizzesModel::snapshotChanged, this, &SavedAssessmentsPanel::refresh);
         // The mark is drawn on the rows.
         connect(m_model, &WorkspaceQuizzesModel::deepLinkedAssessmentIDChanged, m_list, qOverload<>(&QWidget::update));
+        // A row that could not be opened says why on itself, where the learner pressed, and is
+        // heard saying it; the next open (which clears the session error) takes it away.
+        connect(m_model, &WorkspaceQuizzesModel::savedAssessmentOpenFailed, this, [this](const QUuid& id, const QString& text) {
+            SavedAssessmentRow* failed = m_rows.value(id);
+            for (SavedAssessmentRow* row : std::as_const(m_rowOrder))
+                row->setFailure(row == failed ? std::optional(text) : std::nullopt);
+            TovanAnnouncer::shared().announce(failed ? static_cast<QObject*>(m_list) : this, text);
+        });
+        connect(m_model, &WorkspaceQuizzesModel::sessionErrorChanged, this, [this] {
+            if (m_model && !m_model->sessionError())
+                for (SavedAssessmentRow* row : std::as_const(m_rowOrder))
+                    row->setFailure(std::nullopt);
+        });
     }
     refresh();
 }

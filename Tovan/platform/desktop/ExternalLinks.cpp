@@ -49,7 +49,7 @@ QString launcher()
 // exit says so. Any status but 0 is a failure (xdg-open's 3 and 4, a $BROWSER script's 1), and so
 // is a launcher that crashed. It may be the browser itself or wait for it, so the process is never
 // ended from here, not even when Tovan quits.
-void openWith(const QString& program, const QUrl& url)
+void openWith(const QString& program, const QUrl& url, std::function<void()> unopened)
 {
     auto* process = new QProcess;
     process->setProgram(program);
@@ -57,16 +57,17 @@ void openWith(const QString& program, const QUrl& url)
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
-    QObject::connect(process, &QProcess::finished, process, [process, url](int code, QProcess::ExitStatus status) {
+    QObject::connect(process, &QProcess::finished, process, [process, unopened](int code, QProcess::ExitStatus status) {
         process->deleteLater();
-        if (status != QProcess::NormalExit || code != 0)
-            tellUnopened(url);
+        if ((status != QProcess::NormalExit || code != 0) && unopened)
+            unopened();
     });
-    QObject::connect(process, &QProcess::errorOccurred, process, [process, url](QProcess::ProcessError error) {
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, unopened](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return;
         process->deleteLater();
-        tellUnopened(url);
+        if (unopened)
+            unopened();
     });
     process->start();
 }
@@ -76,16 +77,25 @@ bool open(const QUrl& url, const std::function<bool(const QUrl&)>& opener)
 {
     if (!isOpenable(url))
         return false;
-    if (!opener) {
-        if (const QString program = launcher(); !program.isEmpty()) {
-            openWith(program, url);
-            return true;
-        }
+    if (!opener)
+        return openInBrowser(url, [url] { tellUnopened(url); });
+    if (opener(url))
+        return true;
+    tellUnopened(url);
+    return false;
+}
+
+bool openInBrowser(const QUrl& url, std::function<void()> unopened)
+{
+    if (const QString program = launcher(); !program.isEmpty()) {
+        openWith(program, url, std::move(unopened));
+        return true;
     }
-    if (opener ? opener(url) : QDesktopServices::openUrl(url))
+    if (QDesktopServices::openUrl(url))
         return true;
     // Without a browser the desktop only logs it: the learner would see nothing happen.
-    tellUnopened(url);
+    if (unopened)
+        unopened();
     return false;
 }
 

@@ -14,6 +14,10 @@ bool isOpenable(const QUrl& url);
 // goes to the handler below, also later, when the desktop's opener (xdg-open, $BROWSER) took it and
 // then ended with any status but success.
 bool open(const QUrl& url, const std::function<bool(const QUrl&)>& opener = {});
+// Hands `url` to the desktop's default browser, whatever its scheme. `unopened` runs once when no
+// browser took it: at once (then this returns false), or later, when the desktop's opener took it
+// and then ended with any status but success.
+bool openInBrowser(const QUrl& url, std::function<void()> unopened);
 // Who tells the learner about a link no browser took (the application sets it; none by default).
 void setUnopenedLinkHandler(std::function<void(const QUrl&)> handler);
 

@@ -1,11 +1,11 @@
 #include "platform/supabase/SupabaseAuthClient.h"
 
 #include "foundation/Json.h"
+#include "platform/desktop/ExternalLinks.h"
 #include "platform/supabase/SupabaseError.h"
 #include "foundation/SignalAwait.h"
 
 #include <QCryptographicHash>
-#include <QDesktopServices>
 #include <QEventLoop>
 #include <QSet>
 #include <QJsonDocument>
@@ -27,6 +27,9 @@ struct SupabaseAuthClient::OAuthAttempt {
     QSet<QString> triedCodes; // each code is exchanged once
     async::Wakeup done;
     bool finished = false;
+    // No browser took the page: the sign-in that waits says so, and the attempt stays pending for
+    // the page opened by hand.
+    bool unopened = false;
     std::optional<SupabaseSession> session;
     std::exception_ptr error;
 };
@@ -519,21 +522,27 @@ QCoro::Task<SupabaseSession> SupabaseAuthClient::signInWithOAuth(OAuthProvider p
     m_pendingAttempt = attempt;
 
     const QUrl url = authorizationURL(provider, redirectTo, scopes, queryParams, codeChallenge(attempt->verifier));
-    const bool opened = m_options.openURL ? m_options.openURL(url) : QDesktopServices::openUrl(url);
-    if (!opened) {
-        if (m_pendingAttempt == attempt)
-            m_pendingAttempt.reset();
-        throw SupabaseAuthError(SupabaseAuthError::Kind::browser,
-                                QStringLiteral("The sign-in page couldn’t be opened in a web browser. Check that this computer "
-                                               "has a default web browser, then try again."));
-    }
+    const std::weak_ptr<OAuthAttempt> weakAttempt = attempt;
+    auto unopened = [weakAttempt] {
+        const auto failed = weakAttempt.lock();
+        if (!failed || failed->finished || failed->unopened)
+            return;
+        failed->unopened = true;
+        Q_EMIT failed->done.fire();
+    };
+    // Qt reports a page as opened once the desktop's opener starts; the opener's exit tells later.
+    const bool opened = m_options.openURL ? m_options.openURL(url, unopened) : externalLinks::openInBrowser(url, unopened);
+    if (!opened || attempt->unopened)
+        throw SupabaseAuthError::unopenedPage(url);
     {
         std::stop_callback onStop(stop, [attempt] {
             QMetaObject::invokeMethod(&attempt->done, &async::Wakeup::fire, Qt::QueuedConnection);
         });
-        while (!attempt->finished && !stop.stop_requested())
+        while (!attempt->finished && !attempt->unopened && !stop.stop_requested())
             co_await async::signalled(&attempt->done, &async::Wakeup::fire);
     }
+    if (!attempt->finished && attempt->unopened && !stop.stop_requested())
+        throw SupabaseAuthError::unopenedPage(url);
     if (!attempt->finished) {
         if (self && m_pendingAttempt == attempt)
             m_pendingAttempt.reset();

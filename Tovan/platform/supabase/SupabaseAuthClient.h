@@ -32,8 +32,10 @@ public:
     struct Options {
         QUrl redirectURL{QStringLiteral("tovan://auth-callback")};
         bool autoRefreshToken = true;
-        // Opens the provider's page in the default browser; false when it could not.
-        std::function<bool(const QUrl&)> openURL;
+        // Opens the provider's page in the default browser; false when it could not. A browser that
+        // took the page and then failed (the desktop's opener ended with a failure) calls
+        // `unopened`, later. The desktop's default browser when empty.
+        std::function<bool(const QUrl&, std::function<void()> unopened)> openURL;
         std::function<QDateTime()> now; // clock seam; the system clock when empty
         // Where a sign-out that has not yet reached the session store is remembered between runs;
         // the standard defaults when empty.

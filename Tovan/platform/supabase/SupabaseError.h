@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QUrl>
+
 #include "foundation/TovanError.h"
 
 namespace tovan {
@@ -22,6 +24,18 @@ public:
     int status() const { return m_status; }
     QString code() const { return m_code; } // the service's error code ("invalid_grant"), when given
 
+    // No browser took the sign-in page at `page`, which the learner may open by hand.
+    static SupabaseAuthError unopenedPage(QUrl page)
+    {
+        SupabaseAuthError error(Kind::browser,
+                                QStringLiteral("The sign-in page couldn’t be opened in a web browser. Check that this "
+                                               "computer has a default web browser, then try again."));
+        error.m_page = std::move(page);
+        return error;
+    }
+    // The page of an unopened sign-in (kind browser); empty otherwise.
+    QUrl page() const { return m_page; }
+
     static SupabaseAuthError sessionMissing()
     {
         return SupabaseAuthError(Kind::sessionMissing, QStringLiteral("You’re not signed in."));
@@ -31,6 +45,7 @@ private:
     Kind m_kind;
     int m_status;
     QString m_code;
+    QUrl m_page;
 };
 
 // The table service refused a request (status and PostgREST's error code, such as "PGRST116").
