@@ -665,16 +665,17 @@ private Q_SLOTS:
             SupabaseClient client(server.baseUrl(), QStringLiteral("sb_publishable_test"), options);
             ManualClock clock;
             auto* view = new AuthenticationView(&client, &window, clock);
+            // Before the client it signs in with, whatever the outcome.
+            const auto dropView = qScopeGuard([view] { delete view; });
             column->addWidget(view);
             window.show();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
             view->showSignIn();
             view->startSignIn();
-            QTRY_VERIFY_WITH_TIMEOUT(!view->isSigningIn(), 20000);
+            QTRY_VERIFY2(!view->isSigningIn(), "the sign-in still waits for a page no browser took");
             QCOMPARE(view->signInScreen()->errorMessage(), std::optional(heard));
             QVERIFY(view->signInScreen()->copyLinkButton()->isVisible());
             QCOMPARE(heardSoFar(view), QStringList{heard});
-            delete view;
             return;
         }
         Rig rig;
@@ -692,7 +693,8 @@ private Q_SLOTS:
         QVERIFY(row);
         QTest::mouseClick(panel->list(), Qt::LeftButton, {}, panel->rowGeometry(assessment.id).center());
         test::FakeQuizRepository::settle();
-        QTRY_COMPARE(row->failure(), std::optional(heard));
+        QTRY_VERIFY2(row->failure().has_value(), "the row does not say why");
+        QCOMPARE(*row->failure(), heard);
         QCOMPARE(heardSoFar(panel), QStringList{heard});
         delete panel;
     }
@@ -731,7 +733,8 @@ private:
     {
         const QString last = QStringLiteral("Nothing more");
         TovanAnnouncer::shared().announce(from, last);
-        if (!QTest::qWaitFor([&] { return m_ear->heardNotification(last) && m_ear->allAnswered(); }, 10000))
+        QTRY_IMPL((m_ear->heardNotification(last) && m_ear->allAnswered()), 10000)
+        if (!m_ear->heardNotification(last) || !m_ear->allAnswered())
             return {QStringLiteral("(the last notice was not heard: %1)").arg(m_ear->told())};
         QStringList said = m_ear->notificationsHeard();
         said.removeAll(last);
