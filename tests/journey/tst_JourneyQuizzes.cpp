@@ -581,6 +581,36 @@ private Q_SLOTS:
         j.shot(QStringLiteral("assessments-with-the-new-quiz"));
     }
 
+    // The seeded quiz pressed while its attempt cannot start: why is said on its row, in view where
+    // it was pressed, in every window size, light and dark.
+    void aSavedQuizThatCannotStartSaysSoOnItsRow()
+    {
+        using namespace journeyquizzes;
+        Journey j{kArea};
+        QVERIFY(journeySignedIn(j, QStringLiteral("row-failure")));
+        j.app->window()->resize(980, 680);
+        j.openLink(quizzesLink());
+        WorkspaceExperienceView* screen = j.waitForScreen<WorkspaceExperienceView>(listShown);
+        QVERIFY(screen);
+        QVERIFY(j.routeSettled());
+        WorkspaceQuizzesView* tab = tabOf(screen);
+        QVERIFY(tab);
+        SavedAssessmentRow* row = tab->panel()->row(kSeededQuiz);
+        QVERIFY(row);
+        QVERIFY(j.server.failNext(QStringLiteral("POST /v1/quizzes/{id}/attempts"), {.status = 503}));
+        row->openAssessment();
+        QTRY_VERIFY_WITH_TIMEOUT(row->failure().has_value(), journeyPatience);
+        QVERIFY(j.routeSettled());
+        j.shotsInEveryWindow(QStringLiteral("saved-quiz-failure"), [tab, row] {
+            SavedAssessmentList* list = tab->panel()->list();
+            const QRect place = tab->panel()->rowGeometry(row->assessment().id);
+            const QPoint centre = list->mapTo(tab->scrollArea()->widget(), place.center());
+            tab->scrollArea()->ensureVisible(centre.x(), centre.y(), 0, place.height());
+            QVERIFY(list->visibleRegion().contains(place));
+            QVERIFY(row->failure().has_value());
+        });
+    }
+
     // The list seen, Home, then the Quizzes section again while the overview's answer fails:
     // whichever of the section's requests meets the fault (the first, or both), the list the
     // learner saw stays with the failure as a notice over it, and the tab keeps its count.

@@ -1,5 +1,6 @@
 #include "JourneyRig.h"
 
+#include "app/signin/TovanSignInScreen.h"
 #include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/ProgressPage.h"
 #include "ui-kit/TovanTextBlock.h"
@@ -192,6 +193,27 @@ private Q_SLOTS:
     // desktop's opener starts it (the offscreen platform has no opener of its own), the stand-in's
     // helper presses "Continue" and hands the callback link on as a second Tovan would; the learner
     // is signed in.
+    // No browser takes the sign-in page: the screen says so at once, with the page's link to copy,
+    // in every window size, light and dark.
+    void aPageNoBrowserTakesSaysSoWithItsLink()
+    {
+        Journey j{kArea};
+        j.opener = [](const QUrl&) { return false; };
+        QVERIFY(j.start(QStringLiteral("unopened-page")));
+        QTRY_VERIFY_WITH_TIMEOUT(j.authentication() && j.authentication()->welcomeScreen(), journeyPatience);
+        QTest::mouseClick(j.authentication()->welcomeScreen()->continueButton(), Qt::LeftButton);
+        QTRY_VERIFY(j.authentication()->signInScreen() && j.authentication()->showingSignIn());
+        QTest::mouseClick(j.authentication()->signInScreen()->googleButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(j.authentication()->errorMessage().has_value(), journeyPatience);
+        TovanSignInScreen* screen = j.authentication()->signInScreen();
+        QVERIFY(screen->errorMessage()->startsWith(QStringLiteral("The sign-in page couldn’t be opened in a web browser.")));
+        QVERIFY(!j.authentication()->isSigningIn());
+        j.shotsInEveryWindow(QStringLiteral("unopened-page"), [screen] {
+            QVERIFY(!screen->copyLinkButton()->visibleRegion().isEmpty());
+            QVERIFY(!screen->errorLine()->visibleRegion().isEmpty());
+        });
+    }
+
     void signInCompletesWithoutABrowser()
     {
         Programs programs;

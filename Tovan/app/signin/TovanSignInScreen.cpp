@@ -294,7 +294,7 @@ TovanSignInScreen::TovanSignInScreen(QImage artwork, bool isSigningIn, std::opti
     error.font = TovanFonts::font(12);
     error.role = SemanticColor::red;
     m_error = new TovanTextBlock(QString(), error, m_column);
-    m_copyLink = new SubtleHoverButton(copyLinkTitle(), QString(), m_column);
+    m_copyLink = new SubtleHoverButton(copyLinkTitle(), QStringLiteral("link"), m_column);
     connect(m_copyLink, &QAbstractButton::clicked, this, [this] {
         if (m_unopenedPage)
             QApplication::clipboard()->setText(m_unopenedPage->toString(QUrl::FullyEncoded));
