@@ -123,7 +123,8 @@ bool SingleInstance::listen(const QString& path)
     server->setMaxPendingConnections(listenBacklog);
     server->moveToThread(thread.get());
     connect(thread.get(), &QThread::finished, server, &QObject::deleteLater);
-    connect(server, &QLocalServer::newConnection, server, [this] { onNewConnection(); });
+    // The server is handed in: a connection may come before this thread has stored it.
+    connect(server, &QLocalServer::newConnection, server, [this, server] { onNewConnection(server); });
     thread->start();
     bool listening = false;
     QString error;
@@ -378,9 +379,9 @@ SingleInstance::Delivery SingleInstance::forward(const QList<QUrl>& urls, const 
     return answer.contains(takenLine) ? Delivery::delivered : Delivery::unacknowledged;
 }
 
-void SingleInstance::onNewConnection()
+void SingleInstance::onNewConnection(QLocalServer* server)
 {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+    while (QLocalSocket* socket = server->nextPendingConnection()) {
         if (!peerIsThisUser(socket)) {
             qCWarning(lcInstance) << "Refused a connection from another user";
             socket->abort();

@@ -51,7 +51,7 @@ public:
     void setAcknowledgementWait(int milliseconds) { m_acknowledgementWaitMs = milliseconds; }
     // What one start may hand over, links and all.
     static constexpr qint64 maximumMessageBytes = 64 * 1024;
-    // A connection that has not brought a whole message by then is closed.
+    // A connection that has not brought a whole message by then is closed. Set before start().
     void setIdleTimeout(int milliseconds) { m_idleTimeoutMs = milliseconds; }
     QString socketPath() const;
     bool isListening() const { return m_listening != nullptr; }
@@ -87,7 +87,7 @@ private:
     bool listen(const QString& path);
     void stopListening();
     // On the listening thread.
-    void onNewConnection();
+    void onNewConnection(QLocalServer* server);
 
     QString m_folder;
     QString m_homeFolder;
