@@ -28,8 +28,9 @@ class SingleInstance : public QObject {
     Q_OBJECT
 public:
     // failed: no instance could be reached, so this one runs on its own (it holds the home);
-    // undelivered: one runs but did not take the links (they are too long, or it did not answer),
-    // so this start ends with an error instead of opening a second window; elsewhere: another
+    // undelivered: one runs but did not take the links (they are too long, or it did not answer in
+    // time and they were withdrawn, so it never opens them), so this start ends with an error
+    // instead of opening a second window; elsewhere: another
     // instance holds this home and cannot be reached (another computer sharing the home, or one
     // that does not answer), so this start must not run beside it.
     enum class Role { primary, forwarded, failed, undelivered, elsewhere };
