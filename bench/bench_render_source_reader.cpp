@@ -2,14 +2,18 @@
 // house checks (1600 × 1000 and 800 × 600), so its look can be checked by eye:
 //   bench_render_source_reader <folder> [--scale N] [--only name]
 // Pictures: loading, a failed load with "Try Again", a PDF with a reader error, the file switcher
-// open, a text source with the study tools open, a web page's "Readable source" header, and the
-// compact bar of a narrow PDF.
+// open, a text source with the study tools open, a web page's "Readable source" header, the
+// compact bar of a narrow PDF, and, at 1600 × 1000, 980 × 680 and 800 × 600, a PDF searched, its
+// search cleared, and a passage highlighted from the selection bar and recoloured blue in the list.
 
 #include "CompanionSourceRepository.h"
 #include "PictureProgram.h"
 #include "TestPDF.h"
 
 #include "sources/model/SourceReaderSessionCache.h"
+#include "sources/view/PDFSourceReader.h"
+#include "sources/view/SourceSelectionToolbar.h"
+#include "sources/view/TovanPDFView.h"
 #include "sources/view/reader/SourceReaderView.h"
 #include "ui-kit/TovanMotionPreference.h"
 
@@ -28,8 +32,26 @@ using tovan::pictures::Picture;
 
 QUuid sourceOf(int n) { return QUuid::fromString(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'))); }
 
+// Takes a highlight's new colour or comment, as the service does.
+class RecolouringRepository : public test::CompanionRepository {
+public:
+    QCoro::Task<SourceAnnotation> updateSourceAnnotation(QUuid, QUuid annotationID, std::optional<SourceAnnotationColor> color,
+                                                         std::optional<QString> comment, std::stop_token) const override
+    {
+        for (SourceAnnotation& a : created)
+            if (a.id == annotationID) {
+                if (color)
+                    a.color = *color;
+                if (comment)
+                    a.comment = comment;
+                co_return a;
+            }
+        throw TovanError(QStringLiteral("No such highlight."));
+    }
+};
+
 struct ReaderScene {
-    test::CompanionRepository repository;
+    RecolouringRepository repository;
     SourceReaderSessionCache cache;
     std::shared_ptr<SourceReaderModel> model;
 };
@@ -90,7 +112,7 @@ SourceDirectoryItem workspaceItem(int n, const QString& title, const QString& mi
     return i;
 }
 
-enum class Setup { loading, failed, pdf, switcher, studyTools, readable };
+enum class Setup { loading, failed, pdf, switcher, studyTools, readable, pdfSearch, pdfSearchCleared, pdfHighlighted };
 
 void build(QWidget* stage, Setup setup, std::optional<SourceReaderContent> content)
 {
@@ -128,6 +150,28 @@ void settle(QWidget* stage)
         view->toggleSourceSwitcher();
     if (setup == Setup::studyTools)
         view->model().setActiveSidebar(SourceReaderSidebarMode::annotations);
+    if (setup == Setup::pdfSearch || setup == Setup::pdfSearchCleared) {
+        view->model().setSearchQuery(QStringLiteral("scatter"));
+        QTest::qWait(600); // the search pause, the match shown
+        if (setup == Setup::pdfSearchCleared)
+            view->model().clearSearch();
+    }
+    if (setup == Setup::pdfHighlighted) {
+        // As the learner does: a drag over a passage, Highlight on the bar, then blue in the list.
+        auto* reader = view->findChild<PDFSourceReader*>();
+        TovanPDFView* pages = reader ? reader->pdfView() : nullptr;
+        if (pages && QTest::qWaitFor([pages] { return pages->pageCount() > 0; }, 10000)) {
+            pages->setCurrentSelection(
+                QCoro::waitFor(pages->selectionBetween(0, QPointF(72, 72 + 24 * 2 + 7), 0, QPointF(330, 72 + 24 * 2 + 7))));
+            QTest::qWait(300);
+            SourceSelectionToolbar* bar = reader->toolbar();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->buttonRect(SourceSelectionToolbar::Action::highlight).center().toPoint());
+            QTest::qWaitFor([view] { return !view->model().annotations().isEmpty(); }, 10000);
+            if (!view->model().annotations().isEmpty())
+                QCoro::waitFor(view->model().updateAnnotation(view->model().annotations().first(), SourceAnnotationColor::blue,
+                                                              std::nullopt));
+        }
+    }
     QTest::qWait(600);
 }
 
@@ -153,6 +197,13 @@ QList<Picture> pictures()
         for (const QSize size : {QSize(1600, 1000), QSize(800, 600)})
             out.append({QStringLiteral("%1-%2x%3").arg(name).arg(size.width()).arg(size.height()), size,
                         [setup = setup, content = content](QWidget* stage, ColorScheme) { build(stage, setup, content); }});
+    const QList<std::pair<QString, Setup>> pdfSetups{{QStringLiteral("reader-pdf-searched"), Setup::pdfSearch},
+                                                     {QStringLiteral("reader-pdf-search-cleared"), Setup::pdfSearchCleared},
+                                                     {QStringLiteral("reader-pdf-highlighted-blue"), Setup::pdfHighlighted}};
+    for (const auto& [name, setup] : pdfSetups)
+        for (const QSize size : {QSize(1600, 1000), QSize(980, 680), QSize(800, 600)})
+            out.append({QStringLiteral("%1-%2x%3").arg(name).arg(size.width()).arg(size.height()), size,
+                        [setup = setup, pdf](QWidget* stage, ColorScheme) { build(stage, setup, pdf); }});
     // The compact bar of a PDF in a narrow split.
     out.append({QStringLiteral("reader-compact-pdf-560x600"), QSize(560, 600),
                 [pdf](QWidget* stage, ColorScheme) { build(stage, Setup::pdf, pdf); }});

@@ -68,7 +68,10 @@ AppEnvironment::AppEnvironment(AppConfiguration configuration, Seams seams)
     m_backgroundActivities = std::make_unique<BackgroundActivityManager>();
     m_routeCoordinator = std::make_unique<TovanRouteCoordinator>();
     TovanRouteCoordinator* notices = m_routeCoordinator.get();
-    m_defaults->setWriteFailureHandler([notices] { notices->addNotice(settingsNotSavedText()); });
+    m_defaults->setWriteFailureHandler([notices, defaults = m_defaults] {
+        const QString obstruction = defaults->lastWriteObstruction();
+        notices->addNotice(obstruction.isEmpty() ? settingsNotSavedText() : settingsBlockedText(obstruction));
+    });
     m_navigationRestoration = std::make_unique<TovanNavigationRestorationStore>(
         *m_defaults, TovanNavigationRestorationStore::defaultPrefix(), TovanNavigationRestorationStore::defaultMaximumAge);
     m_networkPathMonitor =

@@ -115,6 +115,12 @@ public:
                               "you quit.");
     }
 
+    // The same when something not ours blocks the settings' lock (`obstruction` says what to remove).
+    static QString settingsBlockedText(const QString& obstruction)
+    {
+        return QStringLiteral("Tovan can’t save its settings: changes last until you quit. ") + obstruction;
+    }
+
     // The window's notice when a text typed and not sent cannot be saved (a full disk, a read-only
     // home, a file of them that cannot be read).
     static QString unsentTextNotSavedText()

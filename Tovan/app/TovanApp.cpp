@@ -2,6 +2,7 @@
 
 #include "app/AppEnvironment.h"
 #include "platform/desktop/SingleInstance.h"
+#include "platform/desktop/WindowForward.h"
 
 #include "app/BundleImage.h"
 #include "app/TovanAppearance.h"
@@ -156,9 +157,7 @@ void TovanApp::applyAppearance()
 QMainWindow* TovanApp::showWindow()
 {
     if (m_window) {
-        m_window->show();
-        m_window->raise();
-        m_window->activateWindow();
+        bringWindowForward(m_window);
         launch();
         return m_window;
     }
@@ -400,10 +399,7 @@ int TovanApp::run(int argc, char** argv)
         tovan.handleOpenURL(url);
     QObject::connect(&instance, &SingleInstance::urlReceived, &tovan, [&tovan](const QUrl& url) {
         tovan.handleOpenURL(url);
-        if (QMainWindow* window = tovan.window()) {
-            window->raise();
-            window->activateWindow();
-        }
+        bringWindowForward(tovan.window());
     });
     QObject::connect(&instance, &SingleInstance::activationRequested, &tovan, [&tovan] { tovan.showWindow(); });
     tovan.showWindow();

@@ -286,6 +286,7 @@ struct UserDefaults::Write {
     bool landed = false;
     QMap<QString, QVariant> written;
     QString failure;
+    QString obstruction; // what the learner is told when something not ours blocks the lock
 };
 
 // What a waiter of written() reads, shared with it so the store may go first.
@@ -312,7 +313,18 @@ void writeFile(UserDefaults::Write& write)
         case files::FileLock::Outcome::taken: break;
         case files::FileLock::Outcome::held:
             throw TovanError(QStringLiteral("another copy of Tovan is writing the settings"));
+        case files::FileLock::Outcome::unsupported:
+            break; // nobody can hold one here: a lone copy writes as it did before the locks
         case files::FileLock::Outcome::failed:
+            if (lock.obstruction()) {
+                // Holding the home, this copy is the only writer: the block costs no setting.
+                if (files::holdsHome()) {
+                    qCWarning(lcDefaults).noquote() << "Writing the settings without their lock:"
+                                                    << lock.obstructionText();
+                    break;
+                }
+                write.obstruction = lock.obstructionText();
+            }
             throw TovanError(QStringLiteral("the settings lock cannot be taken: ") + lock.errorString());
         }
         const QFileInfo file(write.path);
@@ -490,8 +502,10 @@ void UserDefaults::finishWrite(std::shared_ptr<Write> write)
                 m_values.remove(it.key());
         }
         m_lastWriteFailed = false;
+        m_lastObstruction.clear();
         m_progress->landed = write->upTo;
     } else {
+        m_lastObstruction = write->obstruction;
         qCWarning(lcDefaults) << "The settings file could not be written:" << write->failure;
     }
     m_progress->attempted = std::max(m_progress->attempted, write->upTo);

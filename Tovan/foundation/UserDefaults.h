@@ -26,7 +26,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcDefaults)
 // (on the thread that made the store). The file is an ini file as QSettings reads it; another
 // copy's changes to other keys are kept: every write reads the file, lays its changes over it and
 // replaces it while holding a lock beside it ("<file>.writer-lock"), and a write that cannot get the
-// lock fails as any other. A new store removes the temporaries a killed copy left. Used from one
+// lock fails as any other, except where the file system takes no locks at all, or where something
+// not ours blocks the lock while this process holds the home: a lone copy writes then. A new store removes the temporaries a killed copy left. Used from one
 // thread, the one that made it.
 class UserDefaults {
 public:
@@ -64,6 +65,9 @@ public:
     // Called when a write fails after one that landed (or as the first): once for each run of
     // failed writes, so whoever tells the learner tells once.
     void setWriteFailureHandler(std::function<void()> handler) { m_onWriteFailure = std::move(handler); }
+    // When the last write failed because something not ours stands where the writer lock goes:
+    // what the learner is told (what it is, and to remove it). Empty otherwise.
+    QString lastWriteObstruction() const { return m_lastObstruction; }
 
     // One background write, and what a waiter of written() reads (defined with the store).
     struct Write;
@@ -90,6 +94,7 @@ private:
     quint64 m_changes = 0;
     std::function<void()> m_onWriteFailure;
     bool m_lastWriteFailed = false;
+    QString m_lastObstruction;
     bool m_writeScheduled = false;
     std::shared_ptr<Write> m_running;
     std::shared_ptr<Progress> m_progress;

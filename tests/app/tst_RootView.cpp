@@ -515,6 +515,25 @@ private Q_SLOTS:
         QCOMPARE(t.environment->routeCoordinator()->notice(), std::nullopt);
     }
 
+    // Something not ours where the settings' writer lock goes, in a run that does not hold the home:
+    // the notice says what it is and to remove it, not that the disk is full.
+    void aBlockedSettingsLockIsToldWithWhatToRemove()
+    {
+        TestEnvironment t;
+        QVERIFY(t.start());
+        const QString lock = t.defaults->filePath() + QStringLiteral(".writer-lock");
+        QVERIFY(QDir().mkpath(lock));
+        t.defaults->setValue(QStringLiteral("tovan.appearance"), QStringLiteral("light"));
+        QVERIFY(!t.defaults->sync());
+        const std::optional<QString> notice = t.environment->routeCoordinator()->notice();
+        QVERIFY(notice);
+        QVERIFY2(notice->contains(lock) && notice->contains(QStringLiteral("Remove it"))
+                     && !notice->contains(QStringLiteral("disk is full")),
+                 qPrintable(*notice));
+        QVERIFY(QDir(lock).removeRecursively());
+        QVERIFY(t.defaults->sync());
+    }
+
     void launchLinkWaitsForTheAccountThatSignsIn()
     {
         TestEnvironment t;

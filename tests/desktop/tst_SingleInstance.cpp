@@ -1,18 +1,23 @@
 #include "TestRegistry.h"
 
 #include "foundation/FileLock.h"
+#include "foundation/PrivateFiles.h"
 #include "platform/desktop/SingleInstance.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QEventLoop>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -101,15 +106,80 @@ private Q_SLOTS:
         QCOMPARE(received.size(), 0);
     }
 
-    // A running instance that never answers (its event loop held) leaves the links undelivered.
-    void aPrimaryThatDoesNotAnswerLeavesTheLinksUndelivered()
+    // A running instance whose window is busy (its thread held, here by the second start itself)
+    // still takes the links at once, and they open once the window is free: the start never says
+    // they were not taken.
+    void aBusyPrimaryTakesTheLinks()
     {
         QTemporaryDir dir;
         const QString folder = dir.path() + QStringLiteral("/i");
         SingleInstance first(folder);
         QCOMPARE(first.start({}), SingleInstance::Role::primary);
-        SingleInstance second(folder); // on this thread: the primary cannot answer meanwhile
+        QSignalSpy received(&first, &SingleInstance::urlReceived);
+        SingleInstance second(folder); // on this thread: the primary's window cannot run meanwhile
+        second.setAcknowledgementWait(test::tryPatienceMs);
+        QCOMPARE(second.start({QUrl(QStringLiteral("tovan://home"))}), SingleInstance::Role::forwarded);
+        QCOMPARE(received.size(), 0);
+        QTRY_COMPARE(received.size(), 1);
+        QCOMPARE(received.at(0).at(0).toUrl(), QUrl(QStringLiteral("tovan://home")));
+    }
+
+    // An instance that answers nothing at all (a stopped process): the start waits, then withdraws
+    // its links and says they were not taken.
+    void aStartThatHearsNothingWithdrawsItsLinks()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + QStringLiteral("/i");
+        SingleInstance second(folder);
+        QVERIFY(files::ensurePrivateFolder(folder));
+        QLocalServer silent; // accepts (the system does) and never reads while the start runs
+        silent.setSocketOptions(QLocalServer::UserAccessOption);
+        QVERIFY(silent.listen(second.socketPath()));
+        second.setAcknowledgementWait(10);
         QCOMPARE(second.start({QUrl(QStringLiteral("tovan://home"))}), SingleInstance::Role::undelivered);
+        QVERIFY(silent.waitForNewConnection(test::tryPatienceMs));
+        QLocalSocket* connection = silent.nextPendingConnection();
+        QVERIFY(connection);
+        QByteArray got = connection->readAll();
+        while (!got.endsWith("withdraw\n") && connection->waitForReadyRead(test::tryPatienceMs))
+            got += connection->readAll();
+        QCOMPARE(got, QByteArray("url tovan://home\nend\nwithdraw\n"));
+    }
+
+    // Links that reach the running instance only after their start withdrew them are left: that
+    // start has said they were not taken. Taken ones are answered so, as before.
+    void linksReadAfterTheirWithdrawalAreLeft_data()
+    {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("opened");
+        QTest::newRow("withdrawn") << QByteArray("url tovan://home\nend\nwithdraw\n") << QByteArray("withdrawn\n") << 0;
+        QTest::newRow("whole") << QByteArray("url tovan://home\nend\n") << QByteArray("taken\n") << 1;
+    }
+    void linksReadAfterTheirWithdrawalAreLeft()
+    {
+        QFETCH(QByteArray, sent);
+        QFETCH(QByteArray, answer);
+        QFETCH(int, opened);
+        QTemporaryDir dir;
+        const QString folder = dir.path() + QStringLiteral("/i");
+        SingleInstance first(folder);
+        QCOMPARE(first.start({}), SingleInstance::Role::primary);
+        QSignalSpy received(&first, &SingleInstance::urlReceived);
+        QLocalSocket late;
+        late.connectToServer(first.socketPath());
+        QVERIFY(late.waitForConnected(test::tryPatienceMs));
+        late.write(sent); // at once, as a busy instance reads a message and its withdrawal together
+        QVERIFY(late.waitForBytesWritten(test::tryPatienceMs));
+        QByteArray got;
+        while (!got.endsWith('\n') && late.waitForReadyRead(test::tryPatienceMs))
+            got += late.readAll();
+        QCOMPARE(got, answer);
+        // A start after it is delivered, so anything the first would have opened has come by then.
+        QCOMPARE(singleinstancetest::startElsewhere(folder, {QUrl(QStringLiteral("tovan://workspace/next"))}),
+                 SingleInstance::Role::forwarded);
+        QTRY_COMPARE(received.size(), opened + 1);
+        QCOMPARE(received.last().at(0).toUrl(), QUrl(QStringLiteral("tovan://workspace/next")));
     }
 
     void aBurstOfStartsIsEveryOneDelivered()
@@ -278,6 +348,72 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(probe.socketPath()));
     }
 
+    // The computer was renamed while Tovan ran: the home's lock names the old host, yet the socket
+    // it names answers, so the start hands over instead of saying Tovan runs on another computer.
+    void aComputerRenamedWhileTovanRunsStillHandsOver()
+    {
+        QTemporaryDir dir;
+        const QString home = dir.path() + QStringLiteral("/home");
+        SingleInstance first(dir.path() + QStringLiteral("/run-1"), home);
+        QCOMPARE(first.start({}), SingleInstance::Role::primary);
+        QSignalSpy received(&first, &SingleInstance::urlReceived);
+        QByteArray renamed;
+        for (const QByteArray& line : SingleInstance::rendezvous(first.socketPath()).split('\n'))
+            if (!line.isEmpty())
+                renamed += (line.startsWith("host ") ? QByteArray("host name-before") : line) + '\n';
+        QFile lock(first.homeLockPath()); // what the holder wrote at its start, under the old name
+        QVERIFY(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(lock.write(renamed), renamed.size());
+        lock.close();
+
+        const SingleInstance::Role role = singleinstancetest::startElsewhere(dir.path() + QStringLiteral("/run-2"), home,
+                                                                             {QUrl(QStringLiteral("tovan://home"))});
+        QCOMPARE(role, SingleInstance::Role::forwarded);
+        QTRY_COMPARE(received.size(), 1);
+    }
+
+    // A home lock that cannot be taken (something not ours in its place, a file system without
+    // locks) is no copy running elsewhere: the start runs, and its stores keep to their own locks.
+    void aHomeLockThatCannotBeTakenLetsTheStartRun_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a folder in its place") << QStringLiteral("folder");
+        QTest::newRow("a link in its place") << QStringLiteral("link");
+        QTest::newRow("a file system without locks") << QStringLiteral("no locks");
+    }
+    void aHomeLockThatCannotBeTakenLetsTheStartRun()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString home = dir.path() + QStringLiteral("/home");
+        QVERIFY(QDir().mkpath(home));
+        SingleInstance first(dir.path() + QStringLiteral("/run"), home);
+        if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(first.homeLockPath()));
+        if (kind == QLatin1String("link"))
+            QVERIFY(QFile::link(dir.path() + QStringLiteral("/elsewhere"), first.homeLockPath()));
+        // Only the home's file system takes no locks; the runtime folder's does.
+        const QByteArray homePrefix = QFile::encodeName(home) + '/';
+        if (kind == QLatin1String("no locks"))
+            files::FileLock::setLockCallForTesting([homePrefix](int fd, int operation) {
+                const QByteArray path = QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget());
+                if (path.startsWith(homePrefix)) {
+                    errno = ENOLCK;
+                    return -1;
+                }
+                return ::flock(fd, operation);
+            });
+        const auto restore = qScopeGuard([] { files::FileLock::setLockCallForTesting({}); });
+        QCOMPARE(first.start({}), SingleInstance::Role::primary);
+        QVERIFY(first.isListening());
+        QVERIFY(!files::holdsHome());
+        // A second start of this session still finds it.
+        QSignalSpy activation(&first, &SingleInstance::activationRequested);
+        QCOMPARE(singleinstancetest::startElsewhere(dir.path() + QStringLiteral("/run"), home, {}),
+                 SingleInstance::Role::forwarded);
+        QTRY_COMPARE(activation.size(), 1);
+    }
+
     // A home lock left by a run that was killed holds nothing: the next start is the primary and
     // writes where it listens into it.
     void aHomeLockLeftByAKilledRunIsTakenOver()
@@ -291,6 +427,7 @@ private Q_SLOTS:
         left.write(SingleInstance::rendezvous(QStringLiteral("/gone/tovan.socket")));
         left.close();
         QCOMPARE(first.start({}), SingleInstance::Role::primary);
+        QVERIFY(files::holdsHome()); // its stores may go on past what blocks their own locks
         QFile lock(first.homeLockPath());
         QVERIFY(lock.open(QIODevice::ReadOnly));
         QCOMPARE(lock.readAll(), SingleInstance::rendezvous(first.socketPath()));

@@ -6,13 +6,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
+#include <cerrno>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 using namespace tovan;
 using files::FileLock;
+
+Q_DECLARE_METATYPE(tovan::files::FileLock::Outcome)
 
 namespace filelock_test {
 QByteArray bytesOf(const QString& path)
@@ -69,14 +75,17 @@ private Q_SLOTS:
     void onlyARegularFileIsALock_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("a link to a learner's file") << QStringLiteral("link");
-        QTest::newRow("a link to nowhere") << QStringLiteral("dangling");
-        QTest::newRow("a pipe") << QStringLiteral("fifo");
-        QTest::newRow("a folder") << QStringLiteral("folder");
+        QTest::addColumn<QString>("obstruction");
+        QTest::newRow("a link to a learner's file") << QStringLiteral("link") << QStringLiteral("is a link");
+        QTest::newRow("a link to nowhere") << QStringLiteral("dangling") << QStringLiteral("is a link");
+        QTest::newRow("a pipe") << QStringLiteral("fifo") << QStringLiteral("is not a regular file");
+        QTest::newRow("a folder") << QStringLiteral("folder") << QStringLiteral("is a folder");
+        QTest::newRow("another user's file") << QStringLiteral("other") << QStringLiteral("belongs to another user");
     }
     void onlyARegularFileIsALock()
     {
         QFETCH(QString, kind);
+        QFETCH(QString, obstruction);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("store.lock"));
         const QString learners = dir.filePath(QStringLiteral("learner.txt"));
@@ -90,12 +99,25 @@ private Q_SLOTS:
             QVERIFY(QFile::link(learners, path));
         } else if (kind == QLatin1String("fifo")) {
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == QLatin1String("other")) {
+            // What a copy run with sudo leaves: only root can make it for another user.
+            if (::getuid() != 0)
+                QSKIP("only root can give a file to another user");
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.close();
+            QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
         } else {
             QVERIFY(QDir().mkpath(path));
         }
         FileLock lock(path);
         QCOMPARE(lock.tryLock(), FileLock::Outcome::failed);
         QVERIFY(!lock.errorString().isEmpty());
+        QCOMPARE(lock.obstruction(), std::optional(obstruction));
+        // The learner is told what it is and where, to remove it.
+        QVERIFY2(lock.obstructionText().contains(path) && lock.obstructionText().contains(obstruction)
+                     && lock.obstructionText().contains(QStringLiteral("Remove it")),
+                 qPrintable(lock.obstructionText()));
         QVERIFY(!lock.isLocked());
         lock.unlock();
         QVERIFY(QFileInfo(path).isSymLink() || QFileInfo::exists(path)); // left where it was
@@ -103,6 +125,57 @@ private Q_SLOTS:
             QCOMPARE(filelock_test::bytesOf(learners), QByteArray("the learner's own"));
         if (kind == QLatin1String("dangling"))
             QVERIFY(!QFileInfo::exists(learners));
+    }
+
+    // A file system that takes no locks (some network mounts answer ENOLCK) is told apart from one
+    // that refuses this file: nobody can hold such a lock, so a lone copy may go on.
+    void aFileSystemWithoutLocksIsToldApart_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<FileLock::Outcome>("outcome");
+        QTest::newRow("no locks (ENOLCK)") << int(ENOLCK) << FileLock::Outcome::unsupported;
+        QTest::newRow("not supported") << int(EOPNOTSUPP) << FileLock::Outcome::unsupported;
+        QTest::newRow("held elsewhere") << int(EWOULDBLOCK) << FileLock::Outcome::held;
+        QTest::newRow("an input error") << int(EIO) << FileLock::Outcome::failed;
+    }
+    void aFileSystemWithoutLocksIsToldApart()
+    {
+        QFETCH(int, error);
+        QFETCH(FileLock::Outcome, outcome);
+        QTemporaryDir dir;
+        FileLock::setLockCallForTesting([error](int, int) {
+            errno = error;
+            return -1;
+        });
+        const auto restore = qScopeGuard([] { FileLock::setLockCallForTesting({}); });
+        FileLock lock(dir.filePath(QStringLiteral("store.lock")));
+        QCOMPARE(lock.tryLock(), outcome);
+        QVERIFY(!lock.isLocked());
+        QVERIFY(!lock.obstruction());
+    }
+
+    // The holder before lets go (and removes the file) between this lock's opening and its locking:
+    // the lock it then gets is on a file no longer at the path, which a third would create anew and
+    // hold too. The look after locking finds that and locks the file at the path instead.
+    void aFileRemovedBeforeItIsLockedIsNotHeld()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("store.lock"));
+        FileLock first(path);
+        QCOMPARE(first.tryLock(), FileLock::Outcome::taken);
+        bool letGo = false;
+        FileLock::setLockCallForTesting([&](int fd, int operation) {
+            if (!std::exchange(letGo, true))
+                first.unlock();
+            return ::flock(fd, operation);
+        });
+        const auto restore = qScopeGuard([] { FileLock::setLockCallForTesting({}); });
+        FileLock second(path);
+        QCOMPARE(second.tryLock(), FileLock::Outcome::taken);
+        QVERIFY(letGo);
+        QVERIFY(QFileInfo::exists(path));
+        FileLock third(path);
+        QCOMPARE(third.tryLock(), FileLock::Outcome::held);
     }
 };
 

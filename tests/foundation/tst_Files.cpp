@@ -20,6 +20,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <unistd.h>
 
@@ -307,6 +308,61 @@ private Q_SLOTS:
         QCOMPARE(reread.value(QStringLiteral("second")).toInt(), 2);
         QCOMPARE(second.value(QStringLiteral("first")).toInt(), 1);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("d.ini")});
+    }
+
+    // On a file system that takes no locks (some network mounts answer ENOLCK) nobody can hold the
+    // writer lock, so a lone copy writes its settings as it did before there were locks.
+    void userDefaultsWithoutLocksAreKept()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("d.ini"));
+        files::FileLock::setLockCallForTesting([](int, int) {
+            errno = ENOLCK;
+            return -1;
+        });
+        const auto restore = qScopeGuard([] { files::FileLock::setLockCallForTesting({}); });
+        UserDefaults d(path);
+        int failures = 0;
+        d.setWriteFailureHandler([&] { ++failures; });
+        d.setValue(QStringLiteral("tovan.appearance"), QStringLiteral("dark"));
+        QVERIFY(d.sync());
+        QCOMPARE(failures, 0);
+        QCOMPARE(UserDefaults(path).string(QStringLiteral("tovan.appearance")), QStringLiteral("dark"));
+    }
+
+    // A folder where the writer lock goes (or a file of root's, left by a copy run with sudo): while
+    // this process holds the home, no other copy writes, and the settings are kept; otherwise the
+    // write fails and the store says what is in the way, for the learner to remove.
+    void userDefaultsBlockedLock_data()
+    {
+        QTest::addColumn<bool>("homeHeld");
+        QTest::newRow("the home ours") << true;
+        QTest::newRow("the home not ours") << false;
+    }
+    void userDefaultsBlockedLock()
+    {
+        QFETCH(bool, homeHeld);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("d.ini"));
+        const QString lock = path + QStringLiteral(".writer-lock");
+        QVERIFY(QDir().mkpath(lock));
+        files::setHoldsHome(homeHeld);
+        const auto restore = qScopeGuard([] { files::setHoldsHome(false); });
+        UserDefaults d(path);
+        d.setValue(QStringLiteral("kept"), 1);
+        QCOMPARE(d.sync(), homeHeld);
+        QCOMPARE(UserDefaults(path).value(QStringLiteral("kept")).toInt(), homeHeld ? 1 : 0);
+        const QString told = d.lastWriteObstruction();
+        if (homeHeld)
+            QVERIFY(told.isEmpty());
+        else
+            QVERIFY2(told.contains(lock) && told.contains(QStringLiteral("is a folder")), qPrintable(told));
+        QVERIFY(QFileInfo(lock).isDir());
+        // Removed, the next write lands and the words go.
+        QVERIFY(QDir(lock).removeRecursively());
+        d.setValue(QStringLiteral("kept"), 2);
+        QVERIFY(d.sync());
+        QVERIFY(d.lastWriteObstruction().isEmpty());
     }
 
     // A copy killed mid-write leaves its temporaries beside the file; the next start removes them

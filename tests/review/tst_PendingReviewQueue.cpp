@@ -2,6 +2,7 @@
 #include "TestJson.h"
 #include "TestRegistry.h"
 
+#include "foundation/FileLock.h"
 #include "foundation/FileSystemError.h"
 #include "foundation/PrivateFiles.h"
 #include "review/model/PendingReviewQueue.h"
@@ -11,10 +12,12 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <memory>
 
 using namespace tovan;
@@ -283,6 +286,71 @@ private Q_SLOTS:
         QCOMPARE(QueueRig::read(learners), QByteArray("the learner's own"));
         QVERIFY(!QFileInfo::exists(rig.accountFile(1)));
         QVERIFY(QFileInfo(queue.lockFilePath(account(1))).isSymLink());
+    }
+
+    // A file system that takes no locks (some network mounts answer ENOLCK): nobody can hold the
+    // account's lock, so a lone copy keeps its ratings as it did before there were locks.
+    void aLoneCopyWithoutLocksKeepsItsRatings()
+    {
+        QueueRig rig;
+        files::FileLock::setLockCallForTesting([](int, int) {
+            errno = ENOLCK;
+            return -1;
+        });
+        const auto restore = qScopeGuard([] { files::FileLock::setLockCallForTesting({}); });
+        PendingReviewQueue queue = rig.fresh();
+        QCOMPARE(queue.enqueue(pendingEvent(1)), pendingEvent(1));
+        QCOMPARE(queue.enqueue(pendingEvent(2)), pendingEvent(2));
+        queue.removeEvent(eventID(1), account(1));
+        QVERIFY(queue.heldEvents(account(1)).isEmpty());
+        QCOMPARE(idsOf(rig.fresh().pendingEvents(account(1))), QList<QUuid>{eventID(2)});
+    }
+
+    // Something not ours where the account's lock goes (a folder, a link, a file of root's left by a
+    // copy run with sudo): while this process holds the home no other copy writes here, and the
+    // ratings are kept; otherwise they are refused with words that say what to remove.
+    void whatBlocksTheLockIsToldOrPassedWhenTheHomeIsOurs_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("homeHeld");
+        QTest::newRow("a folder, the home ours") << QStringLiteral("folder") << true;
+        QTest::newRow("a link, the home ours") << QStringLiteral("link") << true;
+        QTest::newRow("a folder, the home not ours") << QStringLiteral("folder") << false;
+        QTest::newRow("a link, the home not ours") << QStringLiteral("link") << false;
+    }
+    void whatBlocksTheLockIsToldOrPassedWhenTheHomeIsOurs()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, homeHeld);
+        QueueRig rig;
+        const QString learners = rig.root.path() + QStringLiteral("/learner.txt");
+        QueueRig::write(learners, "the learner's own");
+        PendingReviewQueue queue = rig.fresh();
+        const QString lock = queue.lockFilePath(account(1));
+        QVERIFY(QDir().mkpath(rig.location().directory));
+        if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(lock));
+        else
+            QVERIFY(QFile::link(learners, lock));
+        files::setHoldsHome(homeHeld);
+        const auto restore = qScopeGuard([] { files::setHoldsHome(false); });
+        if (homeHeld) {
+            QCOMPARE(queue.enqueue(pendingEvent(1)), pendingEvent(1));
+            QCOMPARE(idsOf(rig.fresh().pendingEvents(account(1))), QList<QUuid>{eventID(1)});
+        } else {
+            QString told;
+            try {
+                queue.enqueue(pendingEvent(1));
+            } catch (const files::LockObstructedError& error) {
+                told = error.message();
+            }
+            QVERIFY2(told.contains(lock) && told.contains(QStringLiteral("Remove it")), qPrintable(told));
+            QCOMPARE(idsOf(queue.heldEvents(account(1))), QList<QUuid>{eventID(1)});
+            QVERIFY(!QFileInfo::exists(rig.accountFile(1)));
+        }
+        // What is in the way is the learner's to remove: left as it was.
+        QCOMPARE(QueueRig::read(learners), QByteArray("the learner's own"));
+        QVERIFY(kind == QLatin1String("folder") ? QFileInfo(lock).isDir() : QFileInfo(lock).isSymLink());
     }
 
     // ---- migration from the old shared file ----

@@ -255,6 +255,31 @@ private Q_SLOTS:
         QCOMPARE(rig.storedIDs(), (QList<QUuid>{eventID(100), eventID(101), eventID(102)}));
     }
 
+    // Something not ours where the queue's lock goes (a file of root's left by a copy run with sudo,
+    // here a folder), in a run that does not hold the home: the learner is told what it is and to
+    // remove it, not that the disk failed; removed, the ratings are written.
+    void aBlockedLockIsToldWithWhatToRemove()
+    {
+        SessionRig rig;
+        auto s = rig.make(3);
+        const QString lock = rig.queue->lockFilePath(account(1));
+        QVERIFY(QDir().mkpath(lock));
+        reveal(*s);
+        s->rate(ReviewRating::good);
+        settle(rig, *s);
+        QVERIFY(s->persistenceError());
+        const QString told = *s->persistenceError();
+        QVERIFY2(told.startsWith(WorkspaceReviewSessionModel::memoryOnlyMessage) && told.contains(lock)
+                     && told.contains(QStringLiteral("is a folder")) && told.contains(QStringLiteral("Remove it")),
+                 qPrintable(told));
+        QVERIFY(QDir(lock).removeRecursively());
+        reveal(*s);
+        s->rate(ReviewRating::easy);
+        settle(rig, *s);
+        QVERIFY(!s->persistenceError());
+        QCOMPARE(rig.storedIDs(), (QList<QUuid>{eventID(100), eventID(101)}));
+    }
+
     // On a full disk the rating is shown as kept in memory only, and the ratings the queue held stay
     // whole; it is written once there is room again.
     void fullDiskShowsTheRatingAsNotSaved()

@@ -500,22 +500,33 @@ private Q_SLOTS:
     {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("memoryOnly");
+        QTest::addColumn<bool>("lockBlocked"); // the longer line that says what to remove
         for (const QSize& size : {QSize(980, 680), QSize(980, 680 - 48), QSize(800, 600), QSize(800, 600 - 48)})
-            for (bool memoryOnly : {false, true})
+            for (bool memoryOnly : {false, true}) {
                 QTest::addRow("%dx%d%s", size.width(), size.height(), memoryOnly ? " memory only" : "")
-                    << size << memoryOnly;
+                    << size << memoryOnly << false;
+                if (memoryOnly)
+                    QTest::addRow("%dx%d lock blocked", size.width(), size.height()) << size << true << true;
+            }
     }
     void controlsStayInsideSmallWindows()
     {
         QFETCH(QSize, size);
         QFETCH(bool, memoryOnly);
+        QFETCH(bool, lockBlocked);
         ViewRig rig(3);
         if (memoryOnly) {
-            rig.breakQueue();
+            if (lockBlocked)
+                QVERIFY(QDir().mkpath(rig.queue->lockFilePath(account(1))));
+            else
+                rig.breakQueue();
             rig.flipThrough();
             rig.key(Qt::Key_3);
             rig.clock.advance(100ms);
-            QTRY_COMPARE(rig.session->persistenceError(), std::optional(WorkspaceReviewSessionModel::memoryOnlyMessage));
+            QTRY_VERIFY(rig.session->persistenceError());
+            QVERIFY(rig.session->persistenceError()->startsWith(WorkspaceReviewSessionModel::memoryOnlyMessage));
+            QCOMPARE(rig.session->persistenceError()->size() > WorkspaceReviewSessionModel::memoryOnlyMessage.size(),
+                     lockBlocked);
         }
         rig.flipThrough();
         rig.view->resize(size);
@@ -538,7 +549,11 @@ private Q_SLOTS:
                      qPrintable(QStringLiteral("%1 at y %2 to %3").arg(name).arg(inView.top()).arg(inView.bottom())));
             QCOMPARE(control->visibleRegion(), QRegion(control->rect()));
         }
-        // The card gives way by its faces' height, not by being cut: its rounded frame shows whole.
+        // The card gives way by its faces' height, not by being cut: its rounded frame shows whole
+        // (the three lines naming a lock to remove leave it below its floor in the smallest room,
+        // where it scrolls instead).
+        if (lockBlocked && size.height() < 600)
+            return;
         ReviewFlashCardView* card = rig.view->card();
         QVERIFY2((QRegion(card->frameRect()) - card->visibleRegion()).isEmpty(),
                  qPrintable(QStringLiteral("frame %1 high, %2 shown").arg(card->frameRect().height()).arg(card->visibleRegion().boundingRect().height())));

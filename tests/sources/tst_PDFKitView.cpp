@@ -521,6 +521,38 @@ private Q_SLOTS:
         QCOMPARE(rig.view.currentPage(), 3);
     }
 
+    // A mark made, recoloured or removed while another is focused redraws the marks only: the page
+    // stays where the learner read on to, and only a new focus or request brings the focused back.
+    void aChangeOfOtherMarksLeavesThePage()
+    {
+        using namespace pdfkitviewtest;
+        Rig rig;
+        rig.make();
+        QVERIFY(rig.loaded());
+        rig.value.annotations = {annotation(1, 4, QStringLiteral("ends right here today"))};
+        rig.value.focusedAnnotationID = id(1);
+        rig.value.passageNavigationRequestID = QUuid::createUuid();
+        rig.update();
+        QCOMPARE(rig.view.currentPage(), 3);
+        rig.view.goToPage(0); // the learner reads on elsewhere
+        QCOMPARE(rig.value.page, 1);
+        // A highlight made on this page.
+        rig.value.annotations.append(annotation(5, 1, QStringLiteral("study of light")));
+        rig.update();
+        QCOMPARE(rig.overlays(0).size(), 1);
+        QCOMPARE(rig.view.currentPage(), 0);
+        // The focused one recoloured from the list.
+        rig.value.annotations.first().color = SourceAnnotationColor::blue;
+        rig.update();
+        QCOMPARE(rig.view.currentPage(), 0);
+        // Another focus is shown.
+        rig.value.focusedAnnotationID = id(5);
+        rig.update();
+        rig.value.focusedAnnotationID = id(1);
+        rig.update();
+        QCOMPARE(rig.view.currentPage(), 3);
+    }
+
     // Marks, a reveal and a search whose ranges the helper has not read yet are asked of it and
     // never waited on: with the helper held up (stopped here) the window goes on, and once the
     // helper answers, the marks are drawn, the passage revealed and the matches shown.
@@ -745,8 +777,9 @@ private Q_SLOTS:
         for (const PDFTextSelection& match : rig.view.highlightedSelections())
             QCOMPARE(match.pieces.first().page, 0);
         QCOMPARE(rig.view.currentSelection(), rig.view.highlightedSelections().first());
-        QVERIFY(rig.selections.last());
-        QCOMPARE(rig.selections.last()->text.toLower(), QStringLiteral("alpha"));
+        // Shown as found, it is no passage the learner chose: no selection is reported.
+        QVERIFY(!rig.selections.isEmpty());
+        QVERIFY(!rig.selections.last());
         // The same query in other letters and blanks schedules nothing.
         rig.value.query = QStringLiteral("  ALPHA ");
         rig.update();
@@ -755,6 +788,7 @@ private Q_SLOTS:
         rig.value.query = QStringLiteral("a");
         rig.update();
         QVERIFY(rig.view.highlightedSelections().isEmpty());
+        QVERIFY(!rig.view.currentSelection()); // the match shown went with its search
         QVERIFY(rig.searchReports.last().isEmpty());
         QCOMPARE(rig.searchPageTexts.last().size(), 5);
     }
@@ -778,7 +812,7 @@ private Q_SLOTS:
         for (const PDFTextSelection& match : rig.view.highlightedSelections())
             QCOMPARE(match.pieces.first().page, 2);
         QCOMPARE(rig.view.currentPage(), 2);
-        QCOMPARE(rig.selections.last()->pageNumber, 3);
+        QCOMPARE(rig.view.currentSelection()->pieces.first().page, 2); // the found text stands out
         // A result whose page has no match for the view's own find: no marks, the page is shown.
         rig.value.query = QStringLiteral("omega");
         SourceReaderSearchResult onFive;

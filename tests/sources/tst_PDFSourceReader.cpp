@@ -65,7 +65,7 @@ struct Rig {
     void selectPassage()
     {
         TovanPDFView* view = reader->pdfView();
-        view->setCurrentSelection(std::nullopt); // the reader's actions leave the view's own selection
+        view->setCurrentSelection(std::nullopt); // the same selection again would not be reported
         view->setCurrentSelection(QCoro::waitFor(view->selectionForRange(0, 0, 21)));
     }
     void click(SourceSelectionToolbar::Action action)
@@ -217,14 +217,74 @@ private Q_SLOTS:
         QCOMPARE(rig.session.view.data(), rig.reader->pdfView());
     }
 
-    void searchSelectionShowsTheToolbar()
+    // The match a search shows is no passage the learner selected: no toolbar comes over it, while
+    // the search stands or after it is cleared; one the learner selects then brings it.
+    void aSearchMatchBringsNoToolbar()
     {
         using namespace pdfsourcereadertest;
         Rig rig;
         rig.value.query = QStringLiteral("blue");
         QVERIFY(rig.make());
-        QVERIFY(QTest::qWaitFor([&] { return rig.reader->isToolbarShown(); }));
-        QCOMPARE(rig.reader->selection()->text, QStringLiteral("Blue"));
+        TovanPDFView* view = rig.reader->pdfView();
+        QVERIFY(QTest::qWaitFor([&] { return view->currentSelection().has_value(); }));
+        QCOMPARE(view->currentSelection()->text(), QStringLiteral("Blue"));
+        QVERIFY(!rig.reader->selection());
+        QVERIFY(!rig.reader->isToolbarShown());
+        rig.value.query.clear();
+        rig.update();
+        QVERIFY(!view->currentSelection());
+        QVERIFY(!rig.reader->isToolbarShown());
+        rig.selectPassage();
+        QVERIFY(rig.reader->isToolbarShown());
+    }
+
+    // A highlight made from the toolbar shows on the page in the colour it has: the selection's
+    // yellow tint is gone from over it (over blue it read green).
+    void aHighlightMadeShowsItsOwnColour()
+    {
+        using namespace pdfsourcereadertest;
+        Rig rig;
+        QVERIFY(rig.make());
+        rig.selectPassage();
+        rig.click(SourceSelectionToolbar::Action::highlight);
+        TovanPDFView* view = rig.reader->pdfView();
+        QVERIFY(!view->currentSelection());
+        // The host keeps the passage as a highlight; the learner recolours it blue.
+        SourceAnnotation mark;
+        mark.id = uuidOf(3);
+        mark.pageNumber = 1;
+        mark.selectedText = rig.passages.first().text;
+        mark.color = SourceAnnotationColor::blue;
+        mark.locator = SourceAnnotationLocator{};
+        mark.locator->pageNumber = 1;
+        mark.locator->startOffset = rig.passages.first().startOffset;
+        mark.locator->endOffset = rig.passages.first().endOffset;
+        rig.value.annotations = {mark};
+        rig.update();
+        QList<PDFOverlay> placed;
+        QVERIFY(QTest::qWaitFor([&] {
+            placed = view->overlays(0);
+            return !placed.isEmpty() && !rig.reader->bridge()->isReadingRanges();
+        }));
+        QVERIFY(QTest::qWaitFor([&] { return view->renderCount() > 0 && view->pendingTiles() == 0; }));
+        const QImage shown = view->viewport()->grab().toImage();
+        const QRect line = view->viewRect(0, placed.first().bounds).toAlignedRect().intersected(shown.rect());
+        QVERIFY(!line.isEmpty());
+        // The page's white under the tint, its glyphs left out.
+        double red = 0, green = 0, blue = 0;
+        int n = 0;
+        for (int y = line.top(); y <= line.bottom(); ++y)
+            for (int x = line.left(); x <= line.right(); ++x) {
+                const QColor c = shown.pixelColor(QPoint(x, y) * shown.devicePixelRatio());
+                if (c.lightnessF() < 0.5)
+                    continue;
+                red += c.redF(), green += c.greenF(), blue += c.blueF(), ++n;
+            }
+        QVERIFY(n > 0);
+        QVERIFY2(blue > green && blue > red, qPrintable(QStringLiteral("the mark reads rgb(%1, %2, %3)")
+                                                            .arg(red / n, 0, 'f', 2)
+                                                            .arg(green / n, 0, 'f', 2)
+                                                            .arg(blue / n, 0, 'f', 2)));
     }
 };
 

@@ -6,6 +6,7 @@
 
 #include "app/UnopenedLinkNotice.h"
 #include "platform/desktop/ExternalLinks.h"
+#include "platform/desktop/WindowForward.h"
 #include "sources/model/SourceUploadModel.h"
 #include "sources/view/SourceUploadView.h"
 #include "sources/view/WorkspaceSourcePreview.h"
@@ -180,6 +181,63 @@ QString settledFault(const std::function<QString()>& check)
         return fault.isEmpty();
     }, test::tryPatienceMs);
     return settled ? QString() : fault;
+}
+
+xcb_atom_t atomNamed(const char* name)
+{
+    xcb_connection_t* c = connection();
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : XCB_NONE;
+    free(reply);
+    return atom;
+}
+
+// The ICCCM state the window manager gives a window: 1 normal, 3 iconic (minimised); 0 without one.
+quint32 wmState(const QWidget* window)
+{
+    xcb_connection_t* c = connection();
+    const xcb_atom_t state = atomNamed("WM_STATE");
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, xcb_window_t(window->winId()), state, state, 0, 2), nullptr);
+    quint32 value = 0;
+    if (reply && xcb_get_property_value_length(reply) >= 4)
+        value = *static_cast<const quint32*>(xcb_get_property_value(reply));
+    free(reply);
+    return value;
+}
+
+// Asks the window manager to minimise a window, as its title bar's button or a taskbar does.
+void minimiseThroughTheWindowManager(const QWidget* window)
+{
+    xcb_connection_t* c = connection();
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = xcb_window_t(window->winId());
+    event.type = atomNamed("WM_CHANGE_STATE");
+    event.data.data32[0] = 3; // IconicState
+    xcb_send_event(c, 0, rootWindow(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
+}
+
+xcb_window_t inputFocus()
+{
+    xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(connection(), xcb_get_input_focus(connection()), nullptr);
+    const xcb_window_t window = focus ? focus->focus : XCB_NONE;
+    free(focus);
+    return window;
+}
+
+bool isViewable(const QWidget* window)
+{
+    xcb_connection_t* c = connection();
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, xcb_window_t(window->winId())), nullptr);
+    const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(attributes);
+    return viewable;
 }
 
 QString settledPlacementFault(const QWidget* sheet, const QWidget* window)
@@ -407,6 +465,23 @@ private Q_SLOTS:
     }
 
     // The delete confirmation, the other sheet of its kind.
+    // A second start of Tovan while its window is minimised brings the window back: mapped and in
+    // the normal state again, as the window manager has it, not only raised where nobody sees it.
+    void aMinimisedWindowComesBack()
+    {
+        using namespace underawindowmanager;
+        QCOMPARE(wmState(m_window.get()), 1u);
+        minimiseThroughTheWindowManager(m_window.get());
+        QTRY_COMPARE_WITH_TIMEOUT(wmState(m_window.get()), 3u, test::tryPatienceMs);
+        // What a second start finds: a window that Qt knows is minimised.
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->isMinimized(), test::tryPatienceMs);
+        bringWindowForward(m_window.get());
+        QTRY_COMPARE_WITH_TIMEOUT(wmState(m_window.get()), 1u, test::tryPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(isViewable(m_window.get()), test::tryPatienceMs);
+        // And it has the keyboard, where the X server puts it.
+        QTRY_COMPARE_WITH_TIMEOUT(inputFocus(), xcb_window_t(m_window->winId()), test::tryPatienceMs);
+    }
+
     void theDeleteConfirmationStandsOverItsWindow()
     {
         using namespace underawindowmanager;

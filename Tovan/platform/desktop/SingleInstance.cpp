@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QLoggingCategory>
-#include <QPointer>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QThread>
@@ -33,6 +32,10 @@ constexpr int listenBacklog = 256;
 // A message ends with this line, and the running instance answers it with the next.
 constexpr QByteArrayView endLine = "end\n";
 constexpr QByteArrayView takenLine = "taken\n";
+// A start that heard nothing in time sends this after its message, and the answer is then the next
+// line unless the links were taken already.
+constexpr QByteArrayView withdrawLine = "withdraw\n";
+constexpr QByteArrayView withdrawnLine = "withdrawn\n";
 
 // Only a process of this same user may hand us a URL.
 bool peerIsThisUser(const QLocalSocket* socket)
@@ -80,19 +83,79 @@ std::optional<Rendezvous> readRendezvous(const QByteArray& bytes)
 }
 } // namespace
 
+namespace singleinstance_detail {
+namespace {
+// Whether a whole message was withdrawn after it; none while it is not whole yet.
+std::optional<bool> withdrawnMessage(const QByteArray& bytes)
+{
+    qsizetype end = -1;
+    if (bytes.startsWith(endLine))
+        end = endLine.size();
+    else if (const qsizetype at = bytes.indexOf("\n" + endLine.toByteArray()); at >= 0)
+        end = at + 1 + endLine.size();
+    if (end < 0)
+        return std::nullopt;
+    return QByteArrayView(bytes).sliced(end).startsWith(withdrawLine);
+}
+} // namespace
+} // namespace singleinstance_detail
+
 SingleInstance::SingleInstance(QString folder, QString homeFolder, QObject* parent)
     : QObject(parent), m_folder(std::move(folder)), m_homeFolder(std::move(homeFolder))
 {
-    m_server.setSocketOptions(QLocalServer::UserAccessOption);
-    m_server.setListenBacklogSize(listenBacklog);
-    m_server.setMaxPendingConnections(listenBacklog);
-    connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
 }
 
 SingleInstance::~SingleInstance()
 {
-    m_server.close();
+    stopListening();
+    if (m_homeLock)
+        files::setHoldsHome(false);
     m_homeLock.reset(); // after the socket: a start that finds the home free finds no socket either
+}
+
+bool SingleInstance::listen(const QString& path)
+{
+    auto thread = std::make_unique<QThread>();
+    thread->setObjectName(QStringLiteral("Tovan instance socket"));
+    auto* server = new QLocalServer;
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    server->setListenBacklogSize(listenBacklog);
+    server->setMaxPendingConnections(listenBacklog);
+    server->moveToThread(thread.get());
+    connect(thread.get(), &QThread::finished, server, &QObject::deleteLater);
+    // The server is handed in: a connection may come before this thread has stored it.
+    connect(server, &QLocalServer::newConnection, server, [this, server] { onNewConnection(server); });
+    thread->start();
+    bool listening = false;
+    QString error;
+    QMetaObject::invokeMethod(
+        server,
+        [&] {
+            listening = server->listen(path);
+            if (!listening)
+                error = server->errorString();
+        },
+        Qt::BlockingQueuedConnection);
+    if (!listening) {
+        qCWarning(lcInstance).noquote() << "Could not listen for other instances:" << error;
+        thread->quit();
+        thread->wait();
+        return false;
+    }
+    m_server = server;
+    m_listening = std::move(thread);
+    return true;
+}
+
+void SingleInstance::stopListening()
+{
+    if (!m_listening)
+        return;
+    QMetaObject::invokeMethod(m_server, [server = m_server] { server->close(); }, Qt::BlockingQueuedConnection);
+    m_listening->quit();
+    m_listening->wait();
+    m_listening.reset();
+    m_server = nullptr;
 }
 
 QString SingleInstance::defaultHomeFolder() { return files::applicationSupportLocation(); }
@@ -171,8 +234,7 @@ SingleInstance::Role SingleInstance::start(const QList<QUrl>& urls)
     if (const std::optional<Role> ended = claimHome(urls))
         return *ended;
     QLocalServer::removeServer(socketPath()); // a socket left behind by a crashed run
-    if (!m_server.listen(socketPath())) {
-        qCWarning(lcInstance) << "Could not listen for other instances:" << m_server.errorString();
+    if (!listen(socketPath())) {
         if (m_homeLock)
             m_homeLock->setContent(rendezvous({}));
         return Role::failed;
@@ -217,14 +279,30 @@ std::optional<SingleInstance::Role> SingleInstance::claimHome(const QList<QUrl>&
     QString tried;
     for (;;) {
         switch (lock->tryLock()) {
-        case files::FileLock::Outcome::taken: m_homeLock = std::move(lock); return std::nullopt;
+        case files::FileLock::Outcome::taken:
+            m_homeLock = std::move(lock);
+            files::setHoldsHome(true);
+            return std::nullopt;
+        case files::FileLock::Outcome::unsupported:
+            // Nobody can hold it, so nobody holds it: this copy runs, as one did before the lock.
+            qCWarning(lcInstance) << "The home's file system takes no locks; running without the home's lock";
+            return std::nullopt;
         case files::FileLock::Outcome::failed:
-            qCWarning(lcInstance).noquote() << "The home's instance lock cannot be taken:" << lock->errorString();
+            // Never "elsewhere": what blocks the file is no running copy, and the learner would be
+            // locked out for good. The stores keep to their own locks then.
+            qCWarning(lcInstance).noquote() << "The home's instance lock cannot be taken:"
+                                            << (lock->obstruction() ? lock->obstructionText() : lock->errorString());
             return std::nullopt;
         case files::FileLock::Outcome::held: break;
         }
         // Its holder writes where it listens once it does; until then it is starting.
         if (const std::optional<Rendezvous> holder = readRendezvous(lock->heldContent())) {
+            // The socket first: a computer renamed while Tovan runs still answers on it.
+            if (!holder->socket.isEmpty()) {
+                tried = holder->socket;
+                if (const std::optional<Role> ended = handOver(urls, holder->socket))
+                    return *ended;
+            }
             if (holder->machine != thisMachine() || holder->host != thisHost()) {
                 qCWarning(lcInstance).noquote() << "Tovan runs on this home on another computer:"
                                                 << QString::fromUtf8(QByteArray::fromPercentEncoding(holder->host));
@@ -234,9 +312,6 @@ std::optional<SingleInstance::Role> SingleInstance::claimHome(const QList<QUrl>&
                 qCWarning(lcInstance) << "Tovan runs on this home without a socket to hand over to";
                 return Role::elsewhere;
             }
-            tried = holder->socket;
-            if (const std::optional<Role> ended = handOver(urls, holder->socket))
-                return *ended;
         }
         if (deadline.hasExpired()) {
             qCWarning(lcInstance).noquote() << "Tovan runs on this home and could not be reached"
@@ -279,22 +354,34 @@ SingleInstance::Delivery SingleInstance::forward(const QList<QUrl>& urls, const 
     }
     // Handed over only once the running instance says it took them.
     QByteArray answer;
-    const QDeadlineTimer deadline(acknowledgementWaitMs);
-    while (!answer.contains(takenLine) && answer.size() < 64 && !deadline.hasExpired()
-           && socket.state() == QLocalSocket::ConnectedState) {
-        if (socket.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
-            answer += socket.readAll();
+    const auto awaitAnswer = [&](int waitMs) {
+        const QDeadlineTimer deadline(waitMs);
+        while (!answer.contains('\n') && answer.size() < 64 && !deadline.hasExpired()
+               && socket.state() == QLocalSocket::ConnectedState) {
+            if (socket.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
+                answer += socket.readAll();
+        }
+        answer += socket.readAll();
+    };
+    awaitAnswer(m_acknowledgementWaitMs);
+    if (!answer.contains('\n') && socket.state() == QLocalSocket::ConnectedState) {
+        // Nothing yet: the links are withdrawn, so an instance that reads them only now leaves them;
+        // one that took them just before says so next.
+        socket.write(withdrawLine.data(), withdrawLine.size());
+        socket.flush();
+        while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(connectTimeoutMs)) {
+        }
+        awaitAnswer(withdrawalWaitMs);
     }
-    answer += socket.readAll();
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState)
         socket.waitForDisconnected(connectTimeoutMs);
     return answer.contains(takenLine) ? Delivery::delivered : Delivery::unacknowledged;
 }
 
-void SingleInstance::onNewConnection()
+void SingleInstance::onNewConnection(QLocalServer* server)
 {
-    while (QLocalSocket* socket = m_server.nextPendingConnection()) {
+    while (QLocalSocket* socket = server->nextPendingConnection()) {
         if (!peerIsThisUser(socket)) {
             qCWarning(lcInstance) << "Refused a connection from another user";
             socket->abort();
@@ -302,7 +389,7 @@ void SingleInstance::onNewConnection()
             continue;
         }
         auto buffer = std::make_shared<QByteArray>();
-        QPointer<SingleInstance> self(this);
+        auto answered = std::make_shared<bool>(false);
         // A connection that brings nothing whole in time is closed: it would hold a slot forever.
         auto* idle = new QTimer(socket);
         idle->setSingleShot(true);
@@ -311,30 +398,35 @@ void SingleInstance::onNewConnection()
             socket->abort();
         });
         idle->start(m_idleTimeoutMs);
-        connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer, self, idle] {
-            if (buffer->endsWith(endLine))
-                return; // taken already
+        connect(socket, &QLocalSocket::readyRead, socket, [this, socket, buffer, answered, idle] {
+            if (*answered)
+                return;
             buffer->append(socket->readAll());
-            if (buffer->size() > maximumMessageBytes) {
+            if (buffer->size() > maximumMessageBytes + qsizetype(withdrawLine.size())) {
                 socket->abort();
                 return;
             }
-            if (!buffer->endsWith(endLine))
+            const std::optional<bool> withdrawn = singleinstance_detail::withdrawnMessage(*buffer);
+            if (!withdrawn)
                 return;
+            *answered = true;
             idle->stop();
-            // Said taken before the links are acted on, which may take a while (a window coming up).
-            socket->write(takenLine.data(), takenLine.size());
+            // Answered before the links are acted on, which may take a while (a window coming up).
+            const QByteArrayView answer = *withdrawn ? withdrawnLine : takenLine;
+            socket->write(answer.data(), answer.size());
             socket->flush();
             socket->disconnectFromServer();
-            if (!self)
-                return;
+            if (*withdrawn)
+                return; // the start gave up waiting and said so: it ends, and so do its links
             for (const QByteArray& line : buffer->split('\n')) {
                 if (line == "activate") {
-                    Q_EMIT self->activationRequested();
+                    QMetaObject::invokeMethod(this, [this] { Q_EMIT activationRequested(); }, Qt::QueuedConnection);
                 } else if (line.startsWith("url ")) {
                     const QUrl url = QUrl::fromEncoded(line.mid(4), QUrl::StrictMode);
                     if (url.isValid() && !url.scheme().isEmpty())
-                        Q_EMIT self->urlReceived(url);
+                        QMetaObject::invokeMethod(this, [this, url] { Q_EMIT urlReceived(url); }, Qt::QueuedConnection);
+                } else if (line == "end") {
+                    break;
                 }
             }
         });

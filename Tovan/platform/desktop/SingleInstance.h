@@ -3,6 +3,7 @@
 #include <QList>
 #include <QLocalServer>
 #include <QObject>
+#include <QThread>
 #include <QString>
 #include <QUrl>
 
@@ -20,12 +21,16 @@ class FileLock;
 // that tells where that socket is; a later instance hands its URLs (the tovan:// links the desktop
 // opened it with) to the first one, waits for the first one to say it took them, and exits. A
 // start from another session (another runtime folder) finds the first through the home's lock.
+// The first answers on a thread of its own, so a busy window never leaves a start unanswered; a
+// start that still hears nothing in time withdraws its links, and an instance that reads them only
+// after that leaves them, so no start says it failed while its links open after all.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
     // failed: no instance could be reached, so this one runs on its own (it holds the home);
-    // undelivered: one runs but did not take the links (they are too long, or it did not answer),
-    // so this start ends with an error instead of opening a second window; elsewhere: another
+    // undelivered: one runs but did not take the links (they are too long, or it did not answer in
+    // time and they were withdrawn, so it never opens them), so this start ends with an error
+    // instead of opening a second window; elsewhere: another
     // instance holds this home and cannot be reached (another computer sharing the home, or one
     // that does not answer), so this start must not run beside it.
     enum class Role { primary, forwarded, failed, undelivered, elsewhere };
@@ -40,14 +45,17 @@ public:
     Role start(const QList<QUrl>& urls);
     // How long a start waits for another start that holds the instance lock.
     static constexpr int lockWaitMs = 3000;
-    // How long a start waits for the running instance to take its links.
+    // How long a start waits for the running instance to take its links, and after withdrawing them
+    // for its last word (it may have taken them just before).
     static constexpr int acknowledgementWaitMs = 5000;
+    static constexpr int withdrawalWaitMs = 1000;
+    void setAcknowledgementWait(int milliseconds) { m_acknowledgementWaitMs = milliseconds; }
     // What one start may hand over, links and all.
     static constexpr qint64 maximumMessageBytes = 64 * 1024;
-    // A connection that has not brought a whole message by then is closed.
+    // A connection that has not brought a whole message by then is closed. Set before start().
     void setIdleTimeout(int milliseconds) { m_idleTimeoutMs = milliseconds; }
     QString socketPath() const;
-    bool isListening() const { return m_server.isListening(); }
+    bool isListening() const { return m_listening != nullptr; }
 
     // $XDG_RUNTIME_DIR/tovan, or a private folder under the user's cache when there is none.
     static QString defaultFolder();
@@ -76,13 +84,20 @@ private:
     // a lock at all and the stores keep apart on their own); otherwise the start ends so.
     std::optional<Role> claimHome(const QList<QUrl>& urls);
     Role runWithoutSocket(const QList<QUrl>& urls);
-    void onNewConnection();
+    // Listens on `path` on the listening thread; false (and no thread) when it cannot.
+    bool listen(const QString& path);
+    void stopListening();
+    // On the listening thread.
+    void onNewConnection(QLocalServer* server);
 
     QString m_folder;
     QString m_homeFolder;
     std::unique_ptr<files::FileLock> m_homeLock;
-    QLocalServer m_server;
+    // The server and its connections live on this thread.
+    std::unique_ptr<QThread> m_listening;
+    QLocalServer* m_server = nullptr;
     int m_idleTimeoutMs = 5000;
+    int m_acknowledgementWaitMs = acknowledgementWaitMs;
 };
 
 } // namespace tovan

@@ -408,9 +408,25 @@ bool PendingReviewQueue::takeLock(const QUuid& accountID, Need need)
             throw FileSystemError(FileSystemError::Operation::write, accountFilePath(accountID),
                                   QStringLiteral("another copy of Tovan is using these ratings"));
         return false;
+    case files::FileLock::Outcome::unsupported:
+        // Nobody can hold a lock on this file system: one copy alone keeps its ratings as before
+        // the locks (the home rule keeps a second copy from starting where it can).
+        m_locks.emplace(accountID, std::move(lock));
+        return true;
     case files::FileLock::Outcome::failed:
-        if (need == Need::write)
+        if (lock->obstruction() && files::holdsHome()) {
+            // This copy holds the home, so no other one writes here: what blocks the lock costs
+            // no rating.
+            qCWarning(lcPendingReviewQueue).noquote() << "Writing pending ratings without their lock:"
+                                                      << lock->obstructionText();
+            m_locks.emplace(accountID, std::move(lock));
+            return true;
+        }
+        if (need == Need::write) {
+            if (lock->obstruction())
+                throw files::LockObstructedError(*lock);
             throw FileSystemError(FileSystemError::Operation::write, lockFilePath(accountID), lock->errorString());
+        }
         return false;
     }
     return false;

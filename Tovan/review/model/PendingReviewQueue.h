@@ -48,7 +48,9 @@ class FileLock;
 // ("<name>.lock") and keeps it while it lives. Another queue of the account (another copy of Tovan on
 // this home) reads what is on disk but refuses every change, so nothing it was told was stored is
 // ever overwritten; its ratings are held in memory instead, and it writes once the lock is free,
-// reading the files again first.
+// reading the files again first. Where the file system takes no locks the queue writes without one,
+// and so it does where something not ours blocks the lock while this process holds the home;
+// otherwise such a block is told to the learner (files::LockObstructedError).
 class PendingReviewQueue {
 public:
     struct Location {

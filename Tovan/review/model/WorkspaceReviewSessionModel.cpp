@@ -2,6 +2,7 @@
 
 #include "foundation/Async.h"
 #include "foundation/ErrorDescription.h"
+#include "foundation/FileLock.h"
 
 #include <QLoggingCategory>
 
@@ -50,7 +51,7 @@ void WorkspaceReviewSessionModel::forgetDelivered(const QList<PendingReviewEvent
         return;
     for (const PendingReviewEvent& delivered : events)
         m_unsaved.removeIf([&](const PendingReviewEvent& e) { return e.id == delivered.id; });
-    if (m_unsaved.isEmpty() && m_persistenceError == memoryOnlyMessage)
+    if (m_unsaved.isEmpty() && m_persistenceError && m_persistenceError->startsWith(memoryOnlyMessage))
         setPersistenceError(std::nullopt);
 }
 
@@ -212,19 +213,28 @@ void WorkspaceReviewSessionModel::saveUnsaved()
             this, m_services.pendingQueue->enqueueAsync(event), [this, id](PendingReviewEvent) { saveEnded(id, true); },
             [this, id](std::exception_ptr error) {
                 qCWarning(lcReviewSession).noquote() << "A rating could not be saved:" << errorDescription(error);
-                saveEnded(id, false);
+                std::optional<QString> blocked;
+                try {
+                    std::rethrow_exception(error);
+                } catch (const files::LockObstructedError& obstructed) {
+                    blocked = obstructed.message(); // what blocks the queue's lock, and what to remove
+                } catch (...) {
+                }
+                saveEnded(id, false, blocked);
             });
     }
 }
 
-void WorkspaceReviewSessionModel::saveEnded(const QUuid& id, bool stored)
+void WorkspaceReviewSessionModel::saveEnded(const QUuid& id, bool stored, const std::optional<QString>& blocked)
 {
     m_saving.remove(id);
     if (stored)
         m_unsaved.removeIf([&](const PendingReviewEvent& e) { return e.id == id; });
     // Shown while any rating's last write failed; a write that lands clears either message.
     const bool refused = !refusedEvents().isEmpty();
-    if (!stored || refused)
+    if (!stored && blocked)
+        setPersistenceError(memoryOnlyMessage + u' ' + *blocked);
+    else if (!stored || refused)
         setPersistenceError(memoryOnlyMessage);
     else
         setPersistenceError(std::nullopt);

@@ -134,7 +134,8 @@ private:
     void forgetDelivered(const QList<PendingReviewEvent>& events);
     // Starts the write of every unsaved rating not being written, oldest first.
     void saveUnsaved();
-    void saveEnded(const QUuid& id, bool stored);
+    // `blocked`: what the learner is told when something not ours blocks the queue's lock.
+    void saveEnded(const QUuid& id, bool stored, const std::optional<QString>& blocked = std::nullopt);
     // Resumes once no write of a rating is under way (at once when none is).
     QCoro::Task<void> savesEnded();
     struct Delivery;

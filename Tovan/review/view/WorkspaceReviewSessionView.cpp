@@ -299,9 +299,10 @@ void WorkspaceReviewSessionView::build()
 
     m_error = sessionLabel(study);
     m_error->setFont(TovanFonts::font(TextStyle::caption));
-    m_error->setWordWrap(false);
+    // Wrapped: a line that names a file to remove is longer than the smallest window is wide.
+    m_error->setWordWrap(true);
     m_error->setAlignment(Qt::AlignCenter);
-    studyColumn->addWidget(m_error, 0, Qt::AlignHCenter);
+    studyColumn->addWidget(m_error);
 
     m_controlBar = new ControlBar(study);
     auto* bar = new QHBoxLayout(m_controlBar);
@@ -651,7 +652,10 @@ void WorkspaceReviewSessionView::fitCard()
 {
     // The room is the page's less the block below the card, not the scroll area's, which the
     // card's own height decides and would never let it grow back.
-    const double room = m_studyPage->height() - m_studyBlock->sizeHint().height() - cardColumnTop;
+    // A wrapped line in the block (the error line) takes its height at the block's own width.
+    const int block = m_studyBlock->hasHeightForWidth() ? m_studyBlock->heightForWidth(m_studyBlock->width())
+                                                        : m_studyBlock->sizeHint().height();
+    const double room = m_studyPage->height() - block - cardColumnTop;
     m_card->setCardWidth(ReviewFlashCardView::cardWidth(m_studyScroll->viewport()->width()), room);
 }
 

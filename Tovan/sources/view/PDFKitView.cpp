@@ -115,6 +115,8 @@ void PDFKitView::loadDocument(const QUrl& url)
     m_loadedURL = url;
     m_lastHighlightSignature.clear();
     m_lastSearchSignature.clear();
+    m_revealedFocus.reset();
+    m_searchSelection.reset();
     ++m_markSerial;
     ++m_revealSerial;
     ++m_searchSerial;
@@ -236,7 +238,9 @@ void PDFKitView::allPageTextsIn()
         m_lastHighlightSignature.clear();
         const bool reveal = m_revealAwaitsAllTexts;
         m_revealAwaitsAllTexts = false;
-        refreshMarks(reveal);
+        refreshMarks(false);
+        if (reveal) // the focus waited for these texts: shown now, though it is not new
+            revealFocusedMark();
     } else if (std::exchange(m_revealAwaitsAllTexts, false)) {
         revealFocusedMark();
     }
@@ -360,6 +364,8 @@ void PDFKitView::refreshMarks(bool reveal)
         revealFocusedMark();
         return;
     }
+    // Other marks changed (one made, recoloured, removed): the view stays unless the focus moved.
+    reveal = reveal && (!sameRequest || m_revealedFocus != focusKey());
     m_lastHighlightSignature = signature;
     m_view->removeOverlays(QStringLiteral("Tovan|"));
     // Marks are only queued by page here; each page places its own when it is first drawn or hit.
@@ -542,6 +548,13 @@ std::optional<qint64> PDFKitView::pageNumberContaining(const QString& text) cons
     return std::nullopt;
 }
 
+QString PDFKitView::focusKey() const
+{
+    const auto id = [](const std::optional<QUuid>& x) { return x ? x->toString(QUuid::WithoutBraces) : QString(); };
+    return id(m_parent.focusedAnnotationID) + u'|' + id(m_parent.focusedQuestionID) + u'|'
+           + id(m_parent.focusedCitationID);
+}
+
 void PDFKitView::revealFocusedMark()
 {
     const Value& v = m_parent;
@@ -576,6 +589,7 @@ void PDFKitView::revealFocusedMark()
     }
     if (!found)
         return;
+    m_revealedFocus = focusKey();
     m_revealAwaitsPage.reset();
     m_revealAwaitsAllTexts = false;
     std::optional<qint64> known = page ? page : pageNumberContaining(text);
@@ -646,8 +660,13 @@ void PDFKitView::scheduleDocumentSearch(const QString& query, const std::optiona
         m_searchTimer.start();
         return;
     }
-    if (m_view)
+    if (m_view) {
         m_view->setHighlightedSelections({});
+        // The match shown goes with its search; a passage the learner selected stays.
+        if (m_searchSelection && m_view->currentSelection() == *m_searchSelection)
+            m_view->setCurrentSelection(std::nullopt);
+    }
+    m_searchSelection.reset();
     if (m_parent.searchResultsChanged)
         m_parent.searchResultsChanged({}, m_pageText);
 }
@@ -699,6 +718,9 @@ void PDFKitView::showSearchTarget()
             m_view->goToPage(int(page - 1));
             return;
         }
+        // Shown as the view's selection, the found text stands out from the other matches; it is
+        // no passage the learner chose, so no toolbar comes over it.
+        m_searchSelection = std::make_unique<PDFTextSelection>(read.first());
         m_view->setCurrentSelection(read.first());
         m_view->goToSelection(read.first());
     });
@@ -729,15 +751,20 @@ void PDFKitView::selectionChangedNotification()
     if (!m_view)
         return;
     const auto& current = m_view->currentSelection();
+    if (m_searchSelection && current != *m_searchSelection)
+        m_searchSelection.reset(); // the learner selected something else, or nothing
+    const bool found = m_searchSelection != nullptr;
     const std::optional<SourceReaderSelection> report = current ? selectionReport(*current) : std::nullopt;
-    if (!report) {
+    if (report) {
+        QColor yellow = TovanPalette::color(SemanticColor::yellow);
+        yellow.setAlphaF(0.38f);
+        m_view->setSelectionColor(yellow);
+    }
+    if (!report || found) {
         if (m_parent.selectionChanged)
             m_parent.selectionChanged(std::nullopt, QPointF(0, 0));
         return;
     }
-    QColor yellow = TovanPalette::color(SemanticColor::yellow);
-    yellow.setAlphaF(0.38f);
-    m_view->setSelectionColor(yellow);
     const int firstPage = current->pieces.first().page;
     const QPointF anchor = pdfmarks::selectionAnchor(m_view->viewRect(firstPage, current->boundsOn(firstPage)));
     // The view's viewport starts at its top-left corner, which is the reader's.

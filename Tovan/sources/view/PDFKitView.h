@@ -19,6 +19,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tovan {
@@ -118,7 +119,9 @@ private:
     void applyZoom(bool force);
     void showPage(qint64 page);
     void pageChanged(int page);
-    // `reveal` off: a redraw that must not move the view (the learner may have moved on).
+    // `reveal` off: a redraw that must not move the view (the learner may have moved on). On, the
+    // focused mark is shown only when the focus or the navigation request is new: a mark added or
+    // recoloured leaves the page where the learner is.
     void refreshMarks(bool reveal = true);
     // A character range of one page (0-based), found in the page texts; its selection is read
     // through the view, from the helper when the view has not read it yet.
@@ -131,6 +134,8 @@ private:
                                             qint64 pageNumber) const;
     std::optional<qint64> pageNumberContaining(const QString& text) const;
     void revealFocusedMark();
+    // The focused ids, as the reveal compares them.
+    QString focusKey() const;
     QList<PageRange> rangesOnPage(const QString& text, qint64 pageNumber) const;
     // Reads each range's selection and hands the non-empty ones, in order, to `done`, which runs
     // only while this bridge lives; at once when the view has read them all before.
@@ -146,6 +151,10 @@ private:
     std::optional<QUrl> m_loadedURL;
     QString m_lastHighlightSignature;
     std::optional<QUuid> m_lastPassageNavigationRequestID;
+    // The focus last shown (focusKey); cleared by a load, so a new document shows its focus.
+    std::optional<QString> m_revealedFocus;
+    // The match a search made the view's selection: shown as found, never the learner's passage.
+    std::unique_ptr<PDFTextSelection> m_searchSelection;
     qint64 m_lastZoomPercent = 0;
     double m_lastViewportWidth = 0;
     QString m_lastSearchSignature;

@@ -16,6 +16,9 @@ PDFSourceReader::PDFSourceReader(Value value, QWidget* parent) : QWidget(parent)
     m_view->setAccessibleName(QStringLiteral("Pages"));
     m_view->setGeometry(rect());
     m_selectionBar = new SourceSelectionToolbarHost(this, &m_value);
+    // The passage acted on becomes a mark (or a question's): the selection's tint over it would
+    // show another colour than the one chosen (yellow over blue reads green).
+    m_selectionBar->setAfterAction([this] { m_view->setCurrentSelection(std::nullopt); });
     setValue(m_value);
 }
 

@@ -85,6 +85,8 @@ void SourceSelectionToolbarHost::letGo()
 {
     m_actedOn = m_selection;
     setSelection(std::nullopt);
+    if (const std::function<void()> after = m_afterAction)
+        after();
 }
 
 void SourceSelectionToolbarHost::place()

@@ -29,8 +29,9 @@ struct SourceSelectionActions {
 // The selection toolbar of a document reader: the passage the reader holds, its anchor in the
 // reader's coordinates, and the bar floating there, wholly inside the reader, exactly while a
 // passage is held. Each action runs the host's closure as the reader holds it at the click, then
-// lets the passage go; the reader's own text selection is left alone, and the same passage reported
-// again while it stands (the text redrawn with the new highlight) does not bring the bar back.
+// lets the passage go and calls the reader's after-action closure (the PDF reader drops its text
+// selection there, which would tint the new mark); the same passage reported again while it stands
+// (the text redrawn with the new highlight) does not bring the bar back.
 // Both readers host the bar through this one piece.
 class SourceSelectionToolbarHost : public QObject {
 public:
@@ -44,6 +45,8 @@ public:
     void refresh();
     // After the reader's size changed.
     void place();
+    // Runs after every action, once the passage is let go.
+    void setAfterAction(std::function<void()> afterAction) { m_afterAction = std::move(afterAction); }
 
     const std::optional<SourceReaderSelection>& selection() const { return m_selection; }
     QPointF selectionPoint() const { return m_point; }
@@ -61,6 +64,7 @@ private:
     std::optional<SourceReaderSelection> m_selection;
     std::optional<SourceReaderSelection> m_actedOn;
     QPointF m_point;
+    std::function<void()> m_afterAction;
 };
 
 } // namespace tovan
