@@ -2,6 +2,7 @@
 #include "AssessmentMetaTypes.h"
 #include "ChoiceRowsByKeyboard.h"
 #include "LongTextLayout.h"
+#include "LongTextNoticeInk.h"
 #include "QuizModelRig.h"
 #include "TestRegistry.h"
 
@@ -20,11 +21,13 @@
 #include "ui-kit/LongTextNotice.h"
 #include "ui-kit/TovanActivitySpinner.h"
 #include "ui-kit/TovanMotionPreference.h"
+#include "ui-kit/TovanPalette.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QAccessible>
 #include <QTest>
@@ -749,6 +752,46 @@ private Q_SLOTS:
         editor->moveCursor(QTextCursor::End);
         editor->insertPlainText(QStringLiteral(" moves"));
         QCOMPARE(rig.model->currentDraft().responseText, QStringLiteral("Water moves"));
+    }
+
+    // A paste or a drop that makes the answer too long to lay out at once goes to the model whole
+    // and comes back as a kept one does, beside the notice, which reads at 4.5:1 on the card.
+    void aLongPasteIsHeldBackAsAKeptAnswerIs_data()
+    {
+        using tovan::test::Insertion;
+        using tovan::test::repeatedText;
+        QTest::addColumn<QString>("inserted");
+        QTest::addColumn<Insertion>("how");
+        QTest::addColumn<tovan::ColorScheme>("scheme");
+        const QString words = repeatedText(QStringLiteral("light bends around the lens "), 600'000);
+        QTest::newRow("600,000 characters on one unbroken line, pasted")
+            << repeatedText(QStringLiteral("Zm9vYmFyYmF6cXV4"), 600'000) << Insertion::pastedByKeys << tovan::ColorScheme::light;
+        QTest::newRow("600,000 characters of words, pasted, dark") << words << Insertion::pastedByKeys << tovan::ColorScheme::dark;
+        QTest::newRow("600,000 characters of words, dropped") << words << Insertion::dropped << tovan::ColorScheme::light;
+        QTest::newRow("30,000 characters on one line, pasted")
+            << repeatedText(QStringLiteral("Zm9vYmFyYmF6cXV4"), 30'000) << Insertion::pastedByKeys << tovan::ColorScheme::light;
+    }
+    void aLongPasteIsHeldBackAsAKeptAnswerIs()
+    {
+        QFETCH(QString, inserted);
+        QFETCH(test::Insertion, how);
+        QFETCH(ColorScheme, scheme);
+        TovanPalette::apply(scheme);
+        const auto back = qScopeGuard([] { TovanPalette::apply(ColorScheme::light); });
+        SessionRig rig(testOf(2, 1800, QuizItemType::explain));
+        QPlainTextEdit* editor = rig.view->answerEditor();
+        editor->setFocus();
+        test::insertAsALearnerDoes(editor, inserted, how);
+        QCoreApplication::processEvents();
+        QVERIFY(rig.model->currentDraft().responseText == inserted);
+        QVERIFY2(test::laidOutCharacters(editor->document()) <= LongTextNotice::longestParagraphShown,
+                 qPrintable(QStringLiteral("%1 characters laid out").arg(test::laidOutCharacters(editor->document()))));
+        QVERIFY(editor->isReadOnly());
+        QVERIFY(rig.view->answerLongTextNotice()->isVisible());
+        QCOMPARE(editor->accessibleDescription(), rig.view->answerLongTextNotice()->message());
+        const test::NoticeInk ink = test::noticeInk(rig.view->answerLongTextNotice());
+        QVERIFY2(ink.message.ratio >= 4.5, qPrintable(ink.message.describe()));
+        QVERIFY2(ink.copy.ratio >= 4.5, qPrintable(ink.copy.describe()));
     }
 
     void editorWritesTheDraft()

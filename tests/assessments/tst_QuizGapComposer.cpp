@@ -4,6 +4,7 @@
 #include "BackendTestSupport.h"
 #include "CanvasFixtures.h"
 #include "FakeHttpServer.h"
+#include "LongTextLayout.h"
 #include "ManualClock.h"
 #include "StreamTestSupport.h"
 
@@ -15,6 +16,7 @@
 #include "backend/repositories/RailwayNotebookCanvasRepository.h"
 #include "contracts/canvas/CanvasStreamEvent.h"
 #include "ui-kit/KeyboardFocusRing.h"
+#include "ui-kit/LongTextNotice.h"
 #include <QApplication>
 
 #include <QLabel>
@@ -440,6 +442,58 @@ private slots:
 
         QTest::mouseClick(view->backButton(), Qt::LeftButton);
         QCOMPARE(backs, 1);
+    }
+
+    // A paste or a drop that makes the question too long to lay out at once goes into the draft
+    // whole and is shown by its beginning, read-only, beside the notice; it is sent whole.
+    void aLongPasteIsHeldBackAndSentWhole_data()
+    {
+        using tovan::test::Insertion;
+        using tovan::test::repeatedText;
+        QTest::addColumn<QString>("inserted");
+        QTest::addColumn<Insertion>("how");
+        QTest::newRow("600,000 characters on one unbroken line, pasted")
+            << repeatedText(QStringLiteral("Zm9vYmFyYmF6cXV4"), 600'000) << Insertion::pastedByKeys;
+        QTest::newRow("600,000 characters of words, dropped")
+            << repeatedText(QStringLiteral("light bends around the lens "), 600'000) << Insertion::dropped;
+        QTest::newRow("30,000 characters on one line, pasted")
+            << repeatedText(QStringLiteral("Zm9vYmFyYmF6cXV4"), 30'000) << Insertion::pastedByKeys;
+    }
+    void aLongPasteIsHeldBackAndSentWhole()
+    {
+        using tovan::LongTextNotice;
+        QFETCH(QString, inserted);
+        QFETCH(tovan::test::Insertion, how);
+        tovan::test::ManualClock clock;
+        auto repository = std::make_shared<FakeCanvasRepository>();
+        tovan::QuizGapComposerView::Inputs in;
+        in.repository = repository;
+        in.workspaceName = QStringLiteral("Biology");
+        in.canvasID = kComposerCanvas;
+        in.principleID = kPrinciple;
+        in.initialDraft = QStringLiteral("Why does ice float?");
+        QWidget window;
+        window.resize(900, 700);
+        auto* view = new tovan::QuizGapComposerView(in, &window, clock);
+        view->resize(900, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QPlainTextEdit* editor = view->editor();
+        editor->moveCursor(QTextCursor::End);
+        tovan::test::insertAsALearnerDoes(editor, inserted, how);
+        QCoreApplication::processEvents();
+        const QString whole = QStringLiteral("Why does ice float?") + inserted;
+        QVERIFY(view->model()->draft() == whole);
+        QVERIFY2(tovan::test::laidOutCharacters(editor->document()) <= LongTextNotice::longestParagraphShown,
+                 qPrintable(QStringLiteral("%1 characters laid out").arg(tovan::test::laidOutCharacters(editor->document()))));
+        QVERIFY(editor->isReadOnly());
+        QVERIFY(view->longTextNotice()->isVisible());
+        QVERIFY(view->submitButton()->isEnabled());
+        repository->streams.push_back(StreamScript::open());
+        view->submitButton()->click();
+        tovan::test::spin();
+        QCOMPARE(repository->createRequests.size(), 1);
+        QVERIFY(repository->createRequests.first().questionText == whole.trimmed());
     }
 
     // Pressed by the pointer from the draft just typed, a question that fails before it is made

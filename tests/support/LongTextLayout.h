@@ -1,9 +1,17 @@
 #pragma once
 
-// Long texts for text boxes, and how much of one a text box's layout has laid out: the work a
-// window spends on a text before it answers again, counted instead of timed.
+// Long texts for text boxes, how they go in as a learner puts them there (pasted, dropped), and how
+// much of one a text box's layout has laid out: the work a window spends on a text before it
+// answers again, counted instead of timed.
 
+#include <QApplication>
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QMetaType>
+#include <QMimeData>
+#include <QPlainTextEdit>
 #include <QString>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -33,4 +41,30 @@ inline qsizetype laidOutCharacters(const QTextDocument* document)
     return laidOut;
 }
 
+// How a learner puts a text into a box: Ctrl+V with the text on the clipboard, or dragged in from
+// another program and dropped where the cursor is.
+enum class Insertion { pastedByKeys, dropped };
+
+inline void insertAsALearnerDoes(QPlainTextEdit* box, const QString& text, Insertion how)
+{
+    if (how == Insertion::pastedByKeys) {
+        QApplication::clipboard()->setText(text);
+        box->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        return;
+    }
+    QMimeData data;
+    data.setText(text);
+    const QPoint at = box->cursorRect().center();
+    QWidget* target = box->viewport();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+}
+
 } // namespace tovan::test
+
+Q_DECLARE_METATYPE(tovan::test::Insertion)
