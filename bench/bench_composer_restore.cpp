@@ -5,14 +5,25 @@
 // and in the second after; whether the field shows the draft whole or its beginning only (a
 // draft too long to lay out at once). The drafts: an ordinary question (the yardstick), 150,000
 // characters of words on one line, 600,000 characters on one unbroken line, 600,000 characters of
-// words on one line and 600,000 characters in short lines. Every run is printed, then the medians
-// (slowest in brackets).
-//   bench_composer_restore [runs] [part of a draft's name]   (that draft alone)
+// words on one line and 600,000 characters in short lines.
+// Then pastes, as a learner makes them: the text on the clipboard, the editor focused in its shown
+// window, and Ctrl+V sent to the window through the event loop as a key press and release. For
+// the composer, the immediate-feedback quiz's answer, the practice test's answer and the gap
+// composer's question, each with 600,000 characters on one line and 600,000 characters of words,
+// the longest the loop went without answering from the key until the editor has painted with the
+// model holding the whole text, and in the second after; whether the editor shows its beginning.
+// Every run is printed, then the medians (slowest in brackets).
+//   bench_composer_restore [runs] [part of a draft's or a paste's name]   (those alone)
 #include "HostileProbe.h"
 #include "LongTextLayout.h"
 #include "OfflineCanvasRepository.h"
 #include "PaintWatch.h"
+#include "QuizScreenSamples.h"
 
+#include "assessments/view/PracticeTestSessionView.h"
+#include "assessments/view/QuizGapComposerView.h"
+#include "assessments/view/QuizItemCard.h"
+#include "assessments/view/QuizSessionView.h"
 #include "canvas/model/NotebookCanvasComposerState.h"
 #include "canvas/model/NotebookCanvasModel.h"
 #include "canvas/view/composer/NotebookCanvasComposer.h"
@@ -22,7 +33,9 @@
 #include "ui-kit/TovanPalette.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -88,6 +101,128 @@ Run runOnce(const Draft& draft)
     return run;
 }
 
+// A screen with a text editor, shown in its window, and what its model holds of the editor's text.
+struct PasteHost {
+    virtual ~PasteHost() = default;
+    virtual QString taken() const = 0;
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    QPlainTextEdit* editor = nullptr;
+};
+
+struct ComposerHost : PasteHost {
+    pictures::OfflineCanvasRepository repository;
+    NotebookCanvasModel model{kNotebook, std::nullopt, std::nullopt, repository, [] { return QDateTime::currentDateTimeUtc(); }};
+    NotebookCanvasComposerState state{model};
+    ComposerHost()
+    {
+        auto* composer = new NotebookCanvasComposer(state, ContinuousClock::system(), window.get());
+        composer->setGeometry(0, 0, 1000, 700);
+        editor = composer->card()->textField();
+    }
+    ~ComposerHost() override { window.reset(); }
+    QString taken() const override { return model.composerText(); }
+};
+
+// A quiz or practice test of written answers, on its first item.
+QuizAttemptSessionResponse writtenSession(QuizDeliveryMode mode)
+{
+    using namespace quizscreensamples;
+    QuizAttemptSessionResponse s = mode == QuizDeliveryMode::quiz ? sessionOf(kQuiz, kAttempt, mode, 2) : practiceTest(2);
+    for (QuizSessionItem& item : s.items) {
+        item.type = QuizItemType::explain;
+        item.question = QStringLiteral("Explain why a red blood cell placed in pure water swells and may burst.");
+        item.choices.clear();
+    }
+    return s;
+}
+
+struct QuizHost : PasteHost {
+    quizscreensamples::Rig rig;
+    QuizHost()
+    {
+        rig.loadWith(quizscreensamples::snapshotOf());
+        rig.model->applySession(writtenSession(QuizDeliveryMode::quiz));
+        auto* view = new QuizSessionView(rig.model.get(), window.get());
+        view->setGeometry(0, 0, 1000, 700);
+        editor = view->itemCard()->editor();
+    }
+    ~QuizHost() override { window.reset(); }
+    QString taken() const override { return rig.model->currentDraft().responseText; }
+};
+
+struct PracticeHost : PasteHost {
+    quizscreensamples::Rig rig;
+    PracticeHost()
+    {
+        rig.loadWith(quizscreensamples::snapshotOf());
+        rig.model->applySession(writtenSession(QuizDeliveryMode::practiceTest));
+        auto* view = new PracticeTestSessionView(rig.model.get(), &rig.clock, window.get());
+        view->setGeometry(0, 0, 1000, 700);
+        editor = view->answerEditor();
+    }
+    ~PracticeHost() override { window.reset(); }
+    QString taken() const override { return rig.model->currentDraft().responseText; }
+};
+
+struct GapHost : PasteHost {
+    QuizGapComposerView* view = nullptr;
+    GapHost()
+    {
+        QuizGapComposerView::Inputs in;
+        in.repository = std::make_shared<pictures::OfflineCanvasRepository>();
+        in.workspaceName = QStringLiteral("Cell biology");
+        in.canvasID = QUuid::createUuid();
+        in.principleID = QUuid::createUuid();
+        in.initialDraft = QStringLiteral("How does diffusion explain osmosis?");
+        view = new QuizGapComposerView(in, window.get());
+        view->setGeometry(0, 0, 1000, 700);
+        editor = view->editor();
+    }
+    ~GapHost() override { window.reset(); }
+    QString taken() const override { return view->model()->draft(); }
+};
+
+struct PasteRun {
+    hostileprobe::ProbeOutcome paste;
+    double after = 0;
+    bool heldBack = false;
+    bool whole = false;
+};
+
+PasteRun pasteOnce(PasteHost& host, const QString& text)
+{
+    host.window->resize(1000, 700);
+    host.window->show();
+    QApplication::setActiveWindow(host.window.get());
+    QTest::qWaitForWindowExposed(host.window.get());
+    host.editor->setFocus(Qt::OtherFocusReason);
+    host.editor->moveCursor(QTextCursor::End);
+    QTest::qWait(200); // the screen's first paints and timers are over
+    const QString before = host.taken();
+    const qsizetype expected = before.size() + text.size();
+    QApplication::clipboard()->setText(text);
+    QWidget* viewport = host.editor->viewport();
+    hostileprobe::PaintWatch paints([viewport](QWidget* widget) { return widget == viewport; });
+    int paintsBefore = 0;
+    PasteRun run;
+    run.paste = hostileprobe::probeUntil(
+        [&] {
+            paintsBefore = paints.count();
+            QTest::keyClick(host.window->windowHandle(), Qt::Key_V, Qt::ControlModifier);
+        },
+        [&] { return host.taken().size() == expected && paints.count() > paintsBefore; }, stepLimitMs);
+    if (run.paste.came) {
+        QElapsedTimer since;
+        run.after = hostileprobe::probeUntil([&] { since.start(); },
+                                             [&] { return since.isValid() && since.elapsed() >= 1000; }, stepLimitMs)
+                        .gap;
+    }
+    run.whole = host.taken() == before + text;
+    run.heldBack = host.editor->isReadOnly();
+    QApplication::clipboard()->clear();
+    return run;
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -143,8 +278,47 @@ int main(int argc, char** argv)
                     *std::max_element(afters.begin(), afters.end()), heldBack ? "its beginning shown" : "shown whole");
         std::fflush(stdout);
     }
+    const QString oneLine = test::repeatedText(QStringLiteral("Zm9vYmFyYmF6cXV4"), 600000);
+    const QString words = test::repeatedText(QStringLiteral("light bends around the lens "), 600000);
+    const std::vector<std::pair<const char*, std::function<std::unique_ptr<PasteHost>()>>> hosts{
+        {"composer", [] { return std::make_unique<ComposerHost>(); }},
+        {"quiz answer", [] { return std::make_unique<QuizHost>(); }},
+        {"practice answer", [] { return std::make_unique<PracticeHost>(); }},
+        {"gap question", [] { return std::make_unique<GapHost>(); }},
+    };
+    for (const auto& [hostName, makeHost] : hosts)
+        for (const auto& [textName, text] : {std::pair{"600,000 one line", &oneLine}, std::pair{"600,000 words", &words}}) {
+            const QString name = QStringLiteral("paste %1, %2").arg(QLatin1String(hostName), QLatin1String(textName));
+            if (!only.isEmpty() && !name.contains(only))
+                continue;
+            std::vector<double> pastes, afters;
+            bool heldBack = false;
+            for (int r = 0; r < runs; ++r) {
+                const std::unique_ptr<PasteHost> host = makeHost();
+                const PasteRun run = pasteOnce(*host, *text);
+                heldBack = run.heldBack;
+                std::printf("%-40s run %d: ", qPrintable(name), r + 1);
+                if (!run.paste.came) {
+                    ++missed;
+                    std::printf("timed out (not taken and painted in %d s)\n", stepLimitMs / 1000);
+                    continue;
+                }
+                pastes.push_back(run.paste.gap);
+                afters.push_back(run.after);
+                std::printf("paste %.0f ms, the second after %.0f ms; %s, %s\n", run.paste.gap, run.after,
+                            run.whole ? "kept whole" : "NOT KEPT WHOLE", run.heldBack ? "its beginning shown" : "shown whole");
+                std::fflush(stdout);
+            }
+            if (pastes.empty())
+                continue;
+            std::printf("%-40s medians: paste %.0f (%.0f) ms, the second after %.0f (%.0f) ms; %s\n", qPrintable(name),
+                        median(pastes), *std::max_element(pastes.begin(), pastes.end()), median(afters),
+                        *std::max_element(afters.begin(), afters.end()), heldBack ? "its beginning shown" : "shown whole");
+            std::fflush(stdout);
+        }
     if (missed) {
-        std::printf("TIMED OUT: %d run%s never painted the field in %d s\n", missed, missed == 1 ? "" : "s",
+        std::printf("TIMED OUT: %d run%s never painted the field, or never took the paste, in %d s\n", missed,
+                    missed == 1 ? "" : "s",
                     stepLimitMs / 1000);
         return 1;
     }

@@ -178,7 +178,18 @@ void LongTextEdit::insertFromMimeData(const QMimeData* source)
         if (pasted.size() + document()->characterCount() > LongTextNotice::longestParagraphShown) {
             const QString whole = textWithInserted(pasted);
             if (LongTextNotice::isTooLongToShow(whole)) {
-                m_take(whole);
+                // Handed over once Qt's insertion is over (a drop holds the document in an edit
+                // block, which the box given its text anew would break); nothing else goes in
+                // before.
+                setReadOnly(true);
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, whole] {
+                        setReadOnly(false);
+                        if (m_take)
+                            m_take(whole);
+                    },
+                    Qt::QueuedConnection);
                 return;
             }
         }

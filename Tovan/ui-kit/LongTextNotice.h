@@ -58,9 +58,9 @@ private:
 };
 
 // A plain-text box whose pastes and drops are measured before Qt lays them out: one that would make
-// its text too long to lay out at once is not inserted but handed whole to the owner, which puts it
-// through its model and so into the box by LongTextNotice::showIn. Anything shorter goes in as Qt
-// inserts it.
+// its text too long to lay out at once is not inserted but handed whole to the owner, once Qt is
+// done with the insertion (the box takes nothing else meanwhile); the owner puts it through its
+// model and so into the box by LongTextNotice::showIn. Anything shorter goes in as Qt inserts it.
 class LongTextEdit : public QPlainTextEdit {
     Q_OBJECT
 public:
