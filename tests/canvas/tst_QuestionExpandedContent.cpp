@@ -1,4 +1,5 @@
 #include "TestRegistry.h"
+#include "LongTextLayout.h"
 #include "ManualClock.h"
 #include "QuestionViewFixtures.h"
 
@@ -10,6 +11,7 @@
 #include "canvas/view/question/QuestionExpandedContent.h"
 #include "canvas/view/question/QuestionInlineEditor.h"
 #include "canvas/view/question/QuestionSuggestionList.h"
+#include "ui-kit/LongTextNotice.h"
 #include "ui-kit/NotesMarkdownView.h"
 #include "ui-kit/TovanPalette.h"
 
@@ -266,6 +268,47 @@ private slots:
         QTest::keyClick(rig.view->editor()->field(), Qt::Key_Return, Qt::ControlModifier);
         QCOMPARE(rig.log.calls.last(), QStringLiteral("edit:"));
         QVERIFY(!rig.view->localState().editing);
+    }
+
+    // A paste or a drop that makes the question too long to lay out at once is kept whole, shown
+    // by its beginning over the notice, and saved whole.
+    void aLongPasteIntoTheQuestionIsSavedWhole_data()
+    {
+        using tovan::test::Insertion;
+        using tovan::test::repeatedText;
+        QTest::addColumn<QString>("inserted");
+        QTest::addColumn<Insertion>("how");
+        QTest::newRow("600,000 characters of words, pasted")
+            << repeatedText(QStringLiteral("light bends around the lens "), 600'000) << Insertion::pastedByKeys;
+        QTest::newRow("600,000 characters on one unbroken line, dropped")
+            << repeatedText(QStringLiteral("Zm9vYmFyYmF6cXV4"), 600'000) << Insertion::dropped;
+        QTest::newRow("30,000 characters on one line, pasted")
+            << repeatedText(QStringLiteral("Zm9vYmFyYmF6cXV4"), 30'000) << Insertion::pastedByKeys;
+    }
+    void aLongPasteIntoTheQuestionIsSavedWhole()
+    {
+        using tovan::LongTextNotice;
+        QFETCH(QString, inserted);
+        QFETCH(tovan::test::Insertion, how);
+        ExpandedRig rig;
+        rig.build(expandedValues());
+        rig.view->show();
+        rig.view->beginEditing();
+        tovan::QuestionInlineEditor* editor = rig.view->editor();
+        QPlainTextEdit* field = editor->field();
+        field->moveCursor(QTextCursor::End);
+        tovan::test::insertAsALearnerDoes(field, inserted, how);
+        QCoreApplication::processEvents();
+        const QString whole = QStringLiteral("Q1") + inserted;
+        QVERIFY2(tovan::test::laidOutCharacters(field->document()) <= LongTextNotice::longestParagraphShown,
+                 qPrintable(QStringLiteral("%1 characters laid out").arg(tovan::test::laidOutCharacters(field->document()))));
+        QVERIFY(field->isReadOnly());
+        QVERIFY(editor->longTextNotice()->isVisible());
+        QVERIFY(editor->text() == whole);
+        QVERIFY(rig.view->localState().editText == whole);
+        editor->saveButton()->click();
+        QCOMPARE(rig.log.calls.size(), 1);
+        QVERIFY(rig.log.calls.first() == QStringLiteral("edit:") + whole);
     }
 
     void deleteFromTheToolbarAsksFirst()
