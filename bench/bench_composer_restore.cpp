@@ -59,13 +59,25 @@ struct Draft {
     QString text;
 };
 
-struct Run {
-    hostileprobe::ProbeOutcome firstPaint;
+// One run of a row: the worst gap while the text went in (and whether it got there), the second
+// after, whether the field shows only the beginning, and what else is to be said.
+struct Outcome {
+    hostileprobe::ProbeOutcome in;
     double after = 0;
     bool heldBack = false;
+    const char* note = "";
 };
 
-Run runOnce(const Draft& draft)
+// The worst gap of the second after a step.
+double secondAfter()
+{
+    QElapsedTimer since;
+    return hostileprobe::probeUntil([&] { since.start(); }, [&] { return since.isValid() && since.elapsed() >= 1000; },
+                                    stepLimitMs)
+        .gap;
+}
+
+Outcome runOnce(const Draft& draft)
 {
     static pictures::OfflineCanvasRepository repository;
     UnsentTextStore kept; // outlives the model, which hands its draft back when it goes
@@ -79,8 +91,8 @@ Run runOnce(const Draft& draft)
     hostileprobe::PaintWatch paints([&](QWidget* widget) {
         return composer && widget == composer->card()->textField()->viewport();
     });
-    Run run;
-    run.firstPaint = hostileprobe::probeUntil(
+    Outcome run;
+    run.in = hostileprobe::probeUntil(
         [&] {
             window = std::make_unique<QWidget>();
             window->resize(1000, 700);
@@ -90,12 +102,8 @@ Run runOnce(const Draft& draft)
             window->activateWindow();
         },
         [&] { return paints.count() > 0; }, stepLimitMs);
-    if (run.firstPaint.came) {
-        QElapsedTimer since;
-        run.after = hostileprobe::probeUntil([&] { since.start(); },
-                                             [&] { return since.isValid() && since.elapsed() >= 1000; }, stepLimitMs)
-                        .gap;
-    }
+    if (run.in.came)
+        run.after = secondAfter();
     run.heldBack = composer && composer->card()->textField()->holdsBackDraft();
     window.reset();
     return run;
@@ -182,14 +190,7 @@ struct GapHost : PasteHost {
     QString taken() const override { return view->model()->draft(); }
 };
 
-struct PasteRun {
-    hostileprobe::ProbeOutcome paste;
-    double after = 0;
-    bool heldBack = false;
-    bool whole = false;
-};
-
-PasteRun pasteOnce(PasteHost& host, const QString& text)
+Outcome pasteOnce(PasteHost& host, const QString& text)
 {
     host.window->resize(1000, 700);
     host.window->show();
@@ -204,20 +205,16 @@ PasteRun pasteOnce(PasteHost& host, const QString& text)
     QWidget* viewport = host.editor->viewport();
     hostileprobe::PaintWatch paints([viewport](QWidget* widget) { return widget == viewport; });
     int paintsBefore = 0;
-    PasteRun run;
-    run.paste = hostileprobe::probeUntil(
+    Outcome run;
+    run.in = hostileprobe::probeUntil(
         [&] {
             paintsBefore = paints.count();
             QTest::keyClick(host.window->windowHandle(), Qt::Key_V, Qt::ControlModifier);
         },
         [&] { return host.taken().size() == expected && paints.count() > paintsBefore; }, stepLimitMs);
-    if (run.paste.came) {
-        QElapsedTimer since;
-        run.after = hostileprobe::probeUntil([&] { since.start(); },
-                                             [&] { return since.isValid() && since.elapsed() >= 1000; }, stepLimitMs)
-                        .gap;
-    }
-    run.whole = host.taken() == before + text;
+    if (run.in.came)
+        run.after = secondAfter();
+    run.note = host.taken() == before + text ? ", kept whole" : ", NOT KEPT WHOLE";
     run.heldBack = host.editor->isReadOnly();
     QApplication::clipboard()->clear();
     return run;
@@ -227,6 +224,37 @@ double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Runs a row `runs` times, printing every run and then the medians (slowest in brackets); `step`
+// names what the first gap is of. Returns how many runs timed out.
+int runRow(const QString& name, const char* step, int runs, const std::function<Outcome()>& once)
+{
+    std::vector<double> gaps, afters;
+    bool heldBack = false;
+    int missed = 0;
+    for (int r = 0; r < runs; ++r) {
+        const Outcome run = once();
+        heldBack = run.heldBack;
+        std::printf("%-40s run %d: ", qPrintable(name), r + 1);
+        if (!run.in.came) {
+            ++missed;
+            std::printf("timed out (not in and painted in %d s)\n", stepLimitMs / 1000);
+            continue;
+        }
+        gaps.push_back(run.in.gap);
+        afters.push_back(run.after);
+        std::printf("%s %.0f ms, the second after %.0f ms; %s%s\n", step, run.in.gap, run.after,
+                    run.heldBack ? "its beginning shown" : "shown whole", run.note);
+        std::fflush(stdout);
+    }
+    if (!gaps.empty()) {
+        std::printf("%-40s medians: %s %.0f (%.0f) ms, the second after %.0f (%.0f) ms; %s\n", qPrintable(name), step,
+                    median(gaps), *std::max_element(gaps.begin(), gaps.end()), median(afters),
+                    *std::max_element(afters.begin(), afters.end()), heldBack ? "its beginning shown" : "shown whole");
+        std::fflush(stdout);
+    }
+    return missed;
 }
 
 } // namespace composerrestorebench
@@ -251,33 +279,9 @@ int main(int argc, char** argv)
          test::repeatedText(QStringLiteral("A line of an ordinary answer, with nothing odd about it.\n"), 600000)},
     };
     int missed = 0;
-    for (const Draft& draft : drafts) {
-        if (!only.isEmpty() && !QString::fromLatin1(draft.name).contains(only))
-            continue;
-        std::vector<double> firstPaints, afters;
-        bool heldBack = false;
-        for (int r = 0; r < runs; ++r) {
-            const Run run = runOnce(draft);
-            heldBack = run.heldBack;
-            std::printf("%-40s run %d: ", draft.name, r + 1);
-            if (!run.firstPaint.came) {
-                ++missed;
-                std::printf("timed out (no paint in %d s)\n", stepLimitMs / 1000);
-                continue;
-            }
-            firstPaints.push_back(run.firstPaint.gap);
-            afters.push_back(run.after);
-            std::printf("first paint %.0f ms, the second after %.0f ms; %s\n", run.firstPaint.gap, run.after,
-                        run.heldBack ? "its beginning shown" : "shown whole");
-            std::fflush(stdout);
-        }
-        if (firstPaints.empty())
-            continue;
-        std::printf("%-40s medians: first paint %.0f (%.0f) ms, the second after %.0f (%.0f) ms; %s\n", draft.name,
-                    median(firstPaints), *std::max_element(firstPaints.begin(), firstPaints.end()), median(afters),
-                    *std::max_element(afters.begin(), afters.end()), heldBack ? "its beginning shown" : "shown whole");
-        std::fflush(stdout);
-    }
+    for (const Draft& draft : drafts)
+        if (only.isEmpty() || QString::fromLatin1(draft.name).contains(only))
+            missed += runRow(QString::fromLatin1(draft.name), "first paint", runs, [&] { return runOnce(draft); });
     const QString oneLine = test::repeatedText(QStringLiteral("Zm9vYmFyYmF6cXV4"), 600000);
     const QString words = test::repeatedText(QStringLiteral("light bends around the lens "), 600000);
     const std::vector<std::pair<const char*, std::function<std::unique_ptr<PasteHost>()>>> hosts{
@@ -289,32 +293,11 @@ int main(int argc, char** argv)
     for (const auto& [hostName, makeHost] : hosts)
         for (const auto& [textName, text] : {std::pair{"600,000 one line", &oneLine}, std::pair{"600,000 words", &words}}) {
             const QString name = QStringLiteral("paste %1, %2").arg(QLatin1String(hostName), QLatin1String(textName));
-            if (!only.isEmpty() && !name.contains(only))
-                continue;
-            std::vector<double> pastes, afters;
-            bool heldBack = false;
-            for (int r = 0; r < runs; ++r) {
-                const std::unique_ptr<PasteHost> host = makeHost();
-                const PasteRun run = pasteOnce(*host, *text);
-                heldBack = run.heldBack;
-                std::printf("%-40s run %d: ", qPrintable(name), r + 1);
-                if (!run.paste.came) {
-                    ++missed;
-                    std::printf("timed out (not taken and painted in %d s)\n", stepLimitMs / 1000);
-                    continue;
-                }
-                pastes.push_back(run.paste.gap);
-                afters.push_back(run.after);
-                std::printf("paste %.0f ms, the second after %.0f ms; %s, %s\n", run.paste.gap, run.after,
-                            run.whole ? "kept whole" : "NOT KEPT WHOLE", run.heldBack ? "its beginning shown" : "shown whole");
-                std::fflush(stdout);
-            }
-            if (pastes.empty())
-                continue;
-            std::printf("%-40s medians: paste %.0f (%.0f) ms, the second after %.0f (%.0f) ms; %s\n", qPrintable(name),
-                        median(pastes), *std::max_element(pastes.begin(), pastes.end()), median(afters),
-                        *std::max_element(afters.begin(), afters.end()), heldBack ? "its beginning shown" : "shown whole");
-            std::fflush(stdout);
+            if (only.isEmpty() || name.contains(only))
+                missed += runRow(name, "paste", runs, [&, make = makeHost, pasted = text] {
+                    const std::unique_ptr<PasteHost> host = make();
+                    return pasteOnce(*host, *pasted);
+                });
         }
     if (missed) {
         std::printf("TIMED OUT: %d run%s never painted the field, or never took the paste, in %d s\n", missed,

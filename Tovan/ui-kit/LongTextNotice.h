@@ -69,14 +69,13 @@ public:
     explicit LongTextEdit(QWidget* parent = nullptr);
     void setLongTextTaker(TakeLongText take) { m_take = std::move(take); }
 
-    // The box's text with `inserted` in place of its selection, spelt as the box would give it
-    // back (line breaks as line feeds).
-    QString textWithInserted(const QString& inserted) const;
-
 protected:
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
+    // The box's text with `inserted` in place of its selection, spelt as the box would give it
+    // back (line breaks as line feeds).
+    QString textWithInserted(const QString& inserted) const;
     TakeLongText m_take;
 };
 

@@ -2,7 +2,7 @@
 #include "AssessmentMetaTypes.h"
 #include "ChoiceRowsByKeyboard.h"
 #include "LongTextLayout.h"
-#include "LongTextNoticeInk.h"
+#include "LongTextNoticeChecks.h"
 #include "QuizModelRig.h"
 #include "TestRegistry.h"
 
@@ -755,43 +755,40 @@ private Q_SLOTS:
     }
 
     // A paste or a drop that makes the answer too long to lay out at once goes to the model whole
-    // and comes back as a kept one does, beside the notice, which reads at 4.5:1 on the card.
-    void aLongPasteIsHeldBackAsAKeptAnswerIs_data()
-    {
-        using tovan::test::Insertion;
-        using tovan::test::repeatedText;
-        QTest::addColumn<QString>("inserted");
-        QTest::addColumn<Insertion>("how");
-        QTest::addColumn<tovan::ColorScheme>("scheme");
-        const QString words = repeatedText(QStringLiteral("light bends around the lens "), 600'000);
-        QTest::newRow("600,000 characters on one unbroken line, pasted")
-            << repeatedText(QStringLiteral("Zm9vYmFyYmF6cXV4"), 600'000) << Insertion::pastedByKeys << tovan::ColorScheme::light;
-        QTest::newRow("600,000 characters of words, pasted, dark") << words << Insertion::pastedByKeys << tovan::ColorScheme::dark;
-        QTest::newRow("600,000 characters of words, dropped") << words << Insertion::dropped << tovan::ColorScheme::light;
-        QTest::newRow("30,000 characters on one line, pasted")
-            << repeatedText(QStringLiteral("Zm9vYmFyYmF6cXV4"), 30'000) << Insertion::pastedByKeys << tovan::ColorScheme::light;
-    }
+    // and comes back as a kept one does, beside the notice, which then describes the field.
+    void aLongPasteIsHeldBackAsAKeptAnswerIs_data() { addLongInsertionRows(); }
     void aLongPasteIsHeldBackAsAKeptAnswerIs()
     {
         QFETCH(QString, inserted);
-        QFETCH(test::Insertion, how);
+        QFETCH(Insertion, how);
+        SessionRig rig(testOf(2, 1800, QuizItemType::explain));
+        QPlainTextEdit* editor = rig.view->answerEditor();
+        insertAsALearnerDoes(editor, inserted, how);
+        QCoreApplication::processEvents();
+        QVERIFY(rig.model->currentDraft().responseText == inserted);
+        const QString fault = heldBackFault(editor, rig.view->answerLongTextNotice());
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QCOMPARE(editor->accessibleDescription(), rig.view->answerLongTextNotice()->message());
+    }
+
+    // The notice reads at 4.5:1 in the editor's frame as drawn, light and dark.
+    void theLongTextNoticeReadsInTheEditor_data()
+    {
+        QTest::addColumn<ColorScheme>("scheme");
+        QTest::newRow("light") << ColorScheme::light;
+        QTest::newRow("dark") << ColorScheme::dark;
+    }
+    void theLongTextNoticeReadsInTheEditor()
+    {
         QFETCH(ColorScheme, scheme);
         TovanPalette::apply(scheme);
         const auto back = qScopeGuard([] { TovanPalette::apply(ColorScheme::light); });
         SessionRig rig(testOf(2, 1800, QuizItemType::explain));
-        QPlainTextEdit* editor = rig.view->answerEditor();
-        editor->setFocus();
-        test::insertAsALearnerDoes(editor, inserted, how);
+        rig.model->updateDraftResponse(QString(20'000, u'x'));
         QCoreApplication::processEvents();
-        QVERIFY(rig.model->currentDraft().responseText == inserted);
-        QVERIFY2(test::laidOutCharacters(editor->document()) <= LongTextNotice::longestParagraphShown,
-                 qPrintable(QStringLiteral("%1 characters laid out").arg(test::laidOutCharacters(editor->document()))));
-        QVERIFY(editor->isReadOnly());
         QVERIFY(rig.view->answerLongTextNotice()->isVisible());
-        QCOMPARE(editor->accessibleDescription(), rig.view->answerLongTextNotice()->message());
-        const test::NoticeInk ink = test::noticeInk(rig.view->answerLongTextNotice());
-        QVERIFY2(ink.message.ratio >= 4.5, qPrintable(ink.message.describe()));
-        QVERIFY2(ink.copy.ratio >= 4.5, qPrintable(ink.copy.describe()));
+        const QString unreadable = noticeInkFault(rig.view->answerLongTextNotice());
+        QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable));
     }
 
     void editorWritesTheDraft()

@@ -4,7 +4,7 @@
 #include "BackendTestSupport.h"
 #include "CanvasFixtures.h"
 #include "FakeHttpServer.h"
-#include "LongTextLayout.h"
+#include "LongTextNoticeChecks.h"
 #include "ManualClock.h"
 #include "StreamTestSupport.h"
 
@@ -17,9 +17,11 @@
 #include "contracts/canvas/CanvasStreamEvent.h"
 #include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/LongTextNotice.h"
+#include "ui-kit/TovanPalette.h"
 #include <QApplication>
 
 #include <QLabel>
+#include <QScopeGuard>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QPointer>
@@ -71,6 +73,19 @@ CanvasStreamEvent delta(const QString& text) { return CanvasStreamEvent::delta(k
 CanvasStreamEvent completed(std::optional<QString> answer)
 {
     return CanvasStreamEvent::completed(question(std::move(answer)), {}, {});
+}
+
+// The screen's inputs, proposing "Why does ice float?" as a follow-up of kParent.
+tovan::QuizGapComposerView::Inputs viewInputs(std::shared_ptr<FakeCanvasRepository> repository)
+{
+    tovan::QuizGapComposerView::Inputs in;
+    in.repository = std::move(repository);
+    in.workspaceName = QStringLiteral("Biology");
+    in.canvasID = kComposerCanvas;
+    in.parentQuestionID = kParent;
+    in.principleID = kPrinciple;
+    in.initialDraft = QStringLiteral("Why does ice float?");
+    return in;
 }
 
 // The model over a fake repository whose next stream is scripted.
@@ -368,13 +383,7 @@ private slots:
         auto repository = std::make_shared<FakeCanvasRepository>();
         int backs = 0;
         int appeared = 0;
-        tovan::QuizGapComposerView::Inputs in;
-        in.repository = repository;
-        in.workspaceName = QStringLiteral("Biology");
-        in.canvasID = kComposerCanvas;
-        in.parentQuestionID = kParent;
-        in.principleID = kPrinciple;
-        in.initialDraft = QStringLiteral("Why does ice float?");
+        tovan::QuizGapComposerView::Inputs in = viewInputs(repository);
         in.backToAssessments = [&] { ++backs; };
         in.onAppear = [&] { ++appeared; };
         QWidget window;
@@ -446,35 +455,16 @@ private slots:
 
     // A paste or a drop that makes the question too long to lay out at once goes into the draft
     // whole and is shown by its beginning, read-only, beside the notice; it is sent whole.
-    void aLongPasteIsHeldBackAndSentWhole_data()
-    {
-        using tovan::test::Insertion;
-        using tovan::test::repeatedText;
-        QTest::addColumn<QString>("inserted");
-        QTest::addColumn<Insertion>("how");
-        QTest::newRow("600,000 characters on one unbroken line, pasted")
-            << repeatedText(QStringLiteral("Zm9vYmFyYmF6cXV4"), 600'000) << Insertion::pastedByKeys;
-        QTest::newRow("600,000 characters of words, dropped")
-            << repeatedText(QStringLiteral("light bends around the lens "), 600'000) << Insertion::dropped;
-        QTest::newRow("30,000 characters on one line, pasted")
-            << repeatedText(QStringLiteral("Zm9vYmFyYmF6cXV4"), 30'000) << Insertion::pastedByKeys;
-    }
+    void aLongPasteIsHeldBackAndSentWhole_data() { tovan::test::addLongInsertionRows(); }
     void aLongPasteIsHeldBackAndSentWhole()
     {
-        using tovan::LongTextNotice;
         QFETCH(QString, inserted);
         QFETCH(tovan::test::Insertion, how);
         tovan::test::ManualClock clock;
         auto repository = std::make_shared<FakeCanvasRepository>();
-        tovan::QuizGapComposerView::Inputs in;
-        in.repository = repository;
-        in.workspaceName = QStringLiteral("Biology");
-        in.canvasID = kComposerCanvas;
-        in.principleID = kPrinciple;
-        in.initialDraft = QStringLiteral("Why does ice float?");
         QWidget window;
         window.resize(900, 700);
-        auto* view = new tovan::QuizGapComposerView(in, &window, clock);
+        auto* view = new tovan::QuizGapComposerView(viewInputs(repository), &window, clock);
         view->resize(900, 700);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -484,16 +474,43 @@ private slots:
         QCoreApplication::processEvents();
         const QString whole = QStringLiteral("Why does ice float?") + inserted;
         QVERIFY(view->model()->draft() == whole);
-        QVERIFY2(tovan::test::laidOutCharacters(editor->document()) <= LongTextNotice::longestParagraphShown,
-                 qPrintable(QStringLiteral("%1 characters laid out").arg(tovan::test::laidOutCharacters(editor->document()))));
-        QVERIFY(editor->isReadOnly());
-        QVERIFY(view->longTextNotice()->isVisible());
+        const QString fault = tovan::test::heldBackFault(editor, view->longTextNotice());
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         QVERIFY(view->submitButton()->isEnabled());
         repository->streams.push_back(StreamScript::open());
         view->submitButton()->click();
         tovan::test::spin();
         QCOMPARE(repository->createRequests.size(), 1);
         QVERIFY(repository->createRequests.first().questionText == whole.trimmed());
+    }
+
+    // A proposed question too long to lay out at once is shown by its beginning, with the notice,
+    // which reads at 4.5:1 in the editor's frame as drawn, light and dark.
+    void theLongTextNoticeReadsInTheFrame_data()
+    {
+        QTest::addColumn<tovan::ColorScheme>("scheme");
+        QTest::newRow("light") << tovan::ColorScheme::light;
+        QTest::newRow("dark") << tovan::ColorScheme::dark;
+    }
+    void theLongTextNoticeReadsInTheFrame()
+    {
+        QFETCH(tovan::ColorScheme, scheme);
+        tovan::TovanPalette::apply(scheme);
+        const auto back = qScopeGuard([] { tovan::TovanPalette::apply(tovan::ColorScheme::light); });
+        tovan::test::ManualClock clock;
+        tovan::QuizGapComposerView::Inputs in = viewInputs(std::make_shared<FakeCanvasRepository>());
+        in.initialDraft = QString(20'000, u'x');
+        QWidget window;
+        window.resize(900, 700);
+        auto* view = new tovan::QuizGapComposerView(in, &window, clock);
+        view->resize(900, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QString fault = tovan::test::heldBackFault(view->editor(), view->longTextNotice());
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QVERIFY(view->model()->draft() == in.initialDraft);
+        const QString unreadable = tovan::test::noticeInkFault(view->longTextNotice());
+        QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable));
     }
 
     // Pressed by the pointer from the draft just typed, a question that fails before it is made

@@ -1,7 +1,7 @@
 #include "AnnouncementLog.h"
 #include "ChoiceRowsByKeyboard.h"
 #include "LongTextLayout.h"
-#include "LongTextNoticeInk.h"
+#include "LongTextNoticeChecks.h"
 #include "QuizModelRig.h"
 #include "TestPatience.h"
 #include "TestRegistry.h"
@@ -321,48 +321,47 @@ private Q_SLOTS:
     }
 
     // A paste or a drop that makes the answer too long to lay out at once goes to the model whole
-    // and comes back as a kept one does: its beginning, read-only, beside the notice, which reads at
-    // 4.5:1 in the card, light and dark.
-    void aLongPasteIsHeldBackAsAKeptAnswerIs_data()
-    {
-        using tovan::test::Insertion;
-        using tovan::test::repeatedText;
-        QTest::addColumn<QString>("inserted");
-        QTest::addColumn<Insertion>("how");
-        QTest::addColumn<tovan::ColorScheme>("scheme");
-        const QString words = repeatedText(QStringLiteral("light bends around the lens "), 600'000);
-        QTest::newRow("600,000 characters on one unbroken line, pasted")
-            << repeatedText(QStringLiteral("Zm9vYmFyYmF6cXV4"), 600'000) << Insertion::pastedByKeys << tovan::ColorScheme::light;
-        QTest::newRow("600,000 characters of words, pasted, dark") << words << Insertion::pastedByKeys << tovan::ColorScheme::dark;
-        QTest::newRow("600,000 characters of words, dropped") << words << Insertion::dropped << tovan::ColorScheme::light;
-        QTest::newRow("30,000 characters on one line, pasted")
-            << repeatedText(QStringLiteral("Zm9vYmFyYmF6cXV4"), 30'000) << Insertion::pastedByKeys << tovan::ColorScheme::light;
-    }
+    // and comes back as a kept one does: its beginning, read-only, beside the notice, which then
+    // describes the field.
+    void aLongPasteIsHeldBackAsAKeptAnswerIs_data() { tovan::test::addLongInsertionRows(); }
     void aLongPasteIsHeldBackAsAKeptAnswerIs()
     {
         using namespace tovan;
         QFETCH(QString, inserted);
         QFETCH(test::Insertion, how);
-        QFETCH(ColorScheme, scheme);
-        TovanPalette::apply(scheme);
-        const auto back = qScopeGuard([] { TovanPalette::apply(ColorScheme::light); });
         SessionRig rig;
         rig.model->goToQuizItem(1);
         QCoreApplication::processEvents();
         QPlainTextEdit* editor = rig.card()->editor();
         QVERIFY(editor);
-        editor->setFocus();
         test::insertAsALearnerDoes(editor, inserted, how);
         QCoreApplication::processEvents();
         QVERIFY(rig.model->currentDraft().responseText == inserted);
-        QVERIFY2(test::laidOutCharacters(editor->document()) <= LongTextNotice::longestParagraphShown,
-                 qPrintable(QStringLiteral("%1 characters laid out").arg(test::laidOutCharacters(editor->document()))));
-        QVERIFY(editor->isReadOnly());
-        QVERIFY(rig.card()->longTextNotice()->isVisible());
+        const QString fault = test::heldBackFault(editor, rig.card()->longTextNotice());
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         QCOMPARE(editor->accessibleDescription(), rig.card()->longTextNotice()->message());
-        const test::NoticeInk ink = test::noticeInk(rig.card()->longTextNotice());
-        QVERIFY2(ink.message.ratio >= 4.5, qPrintable(ink.message.describe()));
-        QVERIFY2(ink.copy.ratio >= 4.5, qPrintable(ink.copy.describe()));
+    }
+
+    // The notice reads at 4.5:1 in the card as drawn, light and dark.
+    void theLongTextNoticeReadsOnTheCard_data()
+    {
+        QTest::addColumn<tovan::ColorScheme>("scheme");
+        QTest::newRow("light") << tovan::ColorScheme::light;
+        QTest::newRow("dark") << tovan::ColorScheme::dark;
+    }
+    void theLongTextNoticeReadsOnTheCard()
+    {
+        using namespace tovan;
+        QFETCH(ColorScheme, scheme);
+        TovanPalette::apply(scheme);
+        const auto back = qScopeGuard([] { TovanPalette::apply(ColorScheme::light); });
+        SessionRig rig;
+        rig.model->goToQuizItem(1);
+        rig.model->updateQuizResponse(QString(20'000, u'x'));
+        QCoreApplication::processEvents();
+        QVERIFY(rig.card()->longTextNotice()->isVisible());
+        const QString unreadable = test::noticeInkFault(rig.card()->longTextNotice());
+        QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable));
     }
 
     void checkingThenGraded()

@@ -2,7 +2,7 @@
 #include "CanvasModelFixtures.h"
 #include "FakeCanvasRepository.h"
 #include "LongTextLayout.h"
-#include "LongTextNoticeInk.h"
+#include "LongTextNoticeChecks.h"
 #include "ManualClock.h"
 #include "TestRegistry.h"
 
@@ -396,12 +396,10 @@ private slots:
         test::insertAsALearnerDoes(field, inserted, how);
         f.settle();
         QVERIFY(f.model.composerText() == typed + inserted);
-        QVERIFY2(test::laidOutCharacters(field->document()) <= LongTextNotice::longestParagraphShown,
-                 qPrintable(QStringLiteral("%1 characters laid out").arg(test::laidOutCharacters(field->document()))));
         LongTextNotice* notice = f.card()->longTextNotice();
+        const QString fault = test::heldBackFault(field, notice);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         QVERIFY(field->holdsBackDraft());
-        QVERIFY(field->isReadOnly());
-        QVERIFY(notice->isVisible());
         QCOMPARE(field->toPlainText(), LongTextNotice::beginningOf(typed + inserted));
         QVERIFY(f.card()->sendButton()->isEnabled());
         QCOMPARE(told.texts().count(notice->message()), 1);
@@ -435,9 +433,8 @@ private slots:
         const auto back = qScopeGuard([] { TovanPalette::apply(ColorScheme::light); });
         NotebookCanvasComposerFixture f({1000, 700}, QString(20'000, u'x'));
         QVERIFY(f.card()->longTextNotice()->isVisible());
-        const test::NoticeInk ink = test::noticeInk(f.card()->longTextNotice());
-        QVERIFY2(ink.message.ratio >= 4.5, qPrintable(ink.message.describe()));
-        QVERIFY2(ink.copy.ratio >= 4.5, qPrintable(ink.copy.describe()));
+        const QString unreadable = test::noticeInkFault(f.card()->longTextNotice());
+        QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable));
     }
 
     void focusFollowsRequests()

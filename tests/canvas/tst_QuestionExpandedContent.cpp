@@ -1,5 +1,5 @@
 #include "TestRegistry.h"
-#include "LongTextLayout.h"
+#include "LongTextNoticeChecks.h"
 #include "ManualClock.h"
 #include "QuestionViewFixtures.h"
 
@@ -19,6 +19,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTest>
 
 using tovan::CanvasAnswerStatus;
@@ -272,22 +273,9 @@ private slots:
 
     // A paste or a drop that makes the question too long to lay out at once is kept whole, shown
     // by its beginning over the notice, and saved whole.
-    void aLongPasteIntoTheQuestionIsSavedWhole_data()
-    {
-        using tovan::test::Insertion;
-        using tovan::test::repeatedText;
-        QTest::addColumn<QString>("inserted");
-        QTest::addColumn<Insertion>("how");
-        QTest::newRow("600,000 characters of words, pasted")
-            << repeatedText(QStringLiteral("light bends around the lens "), 600'000) << Insertion::pastedByKeys;
-        QTest::newRow("600,000 characters on one unbroken line, dropped")
-            << repeatedText(QStringLiteral("Zm9vYmFyYmF6cXV4"), 600'000) << Insertion::dropped;
-        QTest::newRow("30,000 characters on one line, pasted")
-            << repeatedText(QStringLiteral("Zm9vYmFyYmF6cXV4"), 30'000) << Insertion::pastedByKeys;
-    }
+    void aLongPasteIntoTheQuestionIsSavedWhole_data() { tovan::test::addLongInsertionRows(); }
     void aLongPasteIntoTheQuestionIsSavedWhole()
     {
-        using tovan::LongTextNotice;
         QFETCH(QString, inserted);
         QFETCH(tovan::test::Insertion, how);
         ExpandedRig rig;
@@ -300,15 +288,40 @@ private slots:
         tovan::test::insertAsALearnerDoes(field, inserted, how);
         QCoreApplication::processEvents();
         const QString whole = QStringLiteral("Q1") + inserted;
-        QVERIFY2(tovan::test::laidOutCharacters(field->document()) <= LongTextNotice::longestParagraphShown,
-                 qPrintable(QStringLiteral("%1 characters laid out").arg(tovan::test::laidOutCharacters(field->document()))));
-        QVERIFY(field->isReadOnly());
-        QVERIFY(editor->longTextNotice()->isVisible());
+        const QString fault = tovan::test::heldBackFault(field, editor->longTextNotice());
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         QVERIFY(editor->text() == whole);
         QVERIFY(rig.view->localState().editText == whole);
         editor->saveButton()->click();
         QCOMPARE(rig.log.calls.size(), 1);
         QVERIFY(rig.log.calls.first() == QStringLiteral("edit:") + whole);
+    }
+
+    // A question too long to lay out at once opens in the editor by its beginning, with the notice,
+    // which reads at 4.5:1 on the card as drawn, light and dark.
+    void theLongTextNoticeReadsInTheEditor_data()
+    {
+        QTest::addColumn<tovan::ColorScheme>("scheme");
+        QTest::newRow("light") << tovan::ColorScheme::light;
+        QTest::newRow("dark") << tovan::ColorScheme::dark;
+    }
+    void theLongTextNoticeReadsInTheEditor()
+    {
+        QFETCH(tovan::ColorScheme, scheme);
+        tovan::TovanPalette::apply(scheme);
+        const auto back = qScopeGuard([] { tovan::TovanPalette::apply(tovan::ColorScheme::light); });
+        tovan::QuestionCardValues values = expandedValues();
+        values.question.questionText = QString(20'000, u'x');
+        ExpandedRig rig;
+        rig.build(values);
+        rig.view->show();
+        rig.view->beginEditing();
+        tovan::QuestionInlineEditor* editor = rig.view->editor();
+        const QString fault = tovan::test::heldBackFault(editor->field(), editor->longTextNotice());
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QVERIFY(editor->text() == values.question.questionText);
+        const QString unreadable = tovan::test::noticeInkFault(editor->longTextNotice());
+        QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable));
     }
 
     void deleteFromTheToolbarAsksFirst()

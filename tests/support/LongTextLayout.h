@@ -45,6 +45,12 @@ inline qsizetype laidOutCharacters(const QTextDocument* document)
 // another program and dropped where the cursor is.
 enum class Insertion { pastedByKeys, dropped };
 
+} // namespace tovan::test
+
+Q_DECLARE_METATYPE(tovan::test::Insertion)
+
+namespace tovan::test {
+
 inline void insertAsALearnerDoes(QPlainTextEdit* box, const QString& text, Insertion how)
 {
     if (how == Insertion::pastedByKeys) {
@@ -65,6 +71,18 @@ inline void insertAsALearnerDoes(QPlainTextEdit* box, const QString& text, Inser
     QCoreApplication::sendEvent(target, &drop);
 }
 
-} // namespace tovan::test
+// The texts too long to lay out at once that a learner pastes or drops, as rows of the columns
+// "inserted" and "how".
+inline void addLongInsertionRows()
+{
+    QTest::addColumn<QString>("inserted");
+    QTest::addColumn<Insertion>("how");
+    const QString unbroken = repeatedText(QStringLiteral("Zm9vYmFyYmF6cXV4"), 600'000);
+    const QString words = repeatedText(QStringLiteral("light bends around the lens "), 600'000);
+    QTest::newRow("600,000 characters on one unbroken line, pasted") << unbroken << Insertion::pastedByKeys;
+    QTest::newRow("600,000 characters of words, pasted") << words << Insertion::pastedByKeys;
+    QTest::newRow("600,000 characters of words, dropped") << words << Insertion::dropped;
+    QTest::newRow("30,000 characters on one line, pasted") << unbroken.left(30'000) << Insertion::pastedByKeys;
+}
 
-Q_DECLARE_METATYPE(tovan::test::Insertion)
+} // namespace tovan::test

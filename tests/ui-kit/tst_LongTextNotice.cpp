@@ -1,6 +1,6 @@
 #include "AnnouncementLog.h"
 #include "LongTextLayout.h"
-#include "LongTextNoticeInk.h"
+#include "LongTextNoticeChecks.h"
 #include "TestRegistry.h"
 
 #include "ui-kit/LongTextNotice.h"
@@ -239,9 +239,8 @@ private Q_SLOTS:
         notice->showIn(box, QString(20'000, u'x'));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        const test::NoticeInk ink = test::noticeInk(notice);
-        QVERIFY2(ink.message.ratio >= 4.5, qPrintable(ink.message.describe()));
-        QVERIFY2(ink.copy.ratio >= 4.5, qPrintable(ink.copy.describe()));
+        const QString unreadable = test::noticeInkFault(notice);
+        QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable));
     }
 };
 
