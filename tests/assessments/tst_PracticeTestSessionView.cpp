@@ -27,7 +27,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QScrollArea>
 #include <QAccessible>
 #include <QTest>
@@ -772,17 +771,11 @@ private Q_SLOTS:
     }
 
     // The notice reads at 4.5:1 in the editor's frame as drawn, light and dark.
-    void theLongTextNoticeReadsInTheEditor_data()
-    {
-        QTest::addColumn<ColorScheme>("scheme");
-        QTest::newRow("light") << ColorScheme::light;
-        QTest::newRow("dark") << ColorScheme::dark;
-    }
+    void theLongTextNoticeReadsInTheEditor_data() { addSchemeRows(); }
     void theLongTextNoticeReadsInTheEditor()
     {
         QFETCH(ColorScheme, scheme);
-        TovanPalette::apply(scheme);
-        const auto back = qScopeGuard([] { TovanPalette::apply(ColorScheme::light); });
+        const DrawnIn drawn(scheme);
         SessionRig rig(testOf(2, 1800, QuizItemType::explain));
         rig.model->updateDraftResponse(QString(20'000, u'x'));
         QCoreApplication::processEvents();

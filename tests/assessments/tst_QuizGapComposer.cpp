@@ -21,7 +21,6 @@
 #include <QApplication>
 
 #include <QLabel>
-#include <QScopeGuard>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QPointer>
@@ -87,6 +86,20 @@ tovan::QuizGapComposerView::Inputs viewInputs(std::shared_ptr<FakeCanvasReposito
     in.initialDraft = QStringLiteral("Why does ice float?");
     return in;
 }
+
+// The screen in a shown window of 900 × 700, on a clock of the test's.
+struct ScreenRig {
+    tovan::test::ManualClock clock;
+    QWidget window;
+    tovan::QuizGapComposerView* view;
+    explicit ScreenRig(tovan::QuizGapComposerView::Inputs in)
+    {
+        window.resize(900, 700);
+        view = new tovan::QuizGapComposerView(std::move(in), &window, clock);
+        view->resize(900, 700);
+        window.show();
+    }
+};
 
 // The model over a fake repository whose next stream is scripted.
 struct ModelRig {
@@ -379,19 +392,16 @@ private slots:
     // The screen over the model: what each state shows.
     void screenShowsEachState()
     {
-        tovan::test::ManualClock clock;
         auto repository = std::make_shared<FakeCanvasRepository>();
         int backs = 0;
         int appeared = 0;
         tovan::QuizGapComposerView::Inputs in = viewInputs(repository);
         in.backToAssessments = [&] { ++backs; };
         in.onAppear = [&] { ++appeared; };
-        QWidget window;
-        window.resize(900, 700);
-        auto* view = new tovan::QuizGapComposerView(in, &window, clock);
-        view->resize(900, 700);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ScreenRig screen(in);
+        QVERIFY(QTest::qWaitForWindowExposed(&screen.window));
+        tovan::test::ManualClock& clock = screen.clock;
+        tovan::QuizGapComposerView* view = screen.view;
         QCOMPARE(appeared, 1);
 
         // Editing: the proposal is the draft; the focus comes 0.12 s later.
@@ -460,14 +470,10 @@ private slots:
     {
         QFETCH(QString, inserted);
         QFETCH(tovan::test::Insertion, how);
-        tovan::test::ManualClock clock;
         auto repository = std::make_shared<FakeCanvasRepository>();
-        QWidget window;
-        window.resize(900, 700);
-        auto* view = new tovan::QuizGapComposerView(viewInputs(repository), &window, clock);
-        view->resize(900, 700);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ScreenRig screen(viewInputs(repository));
+        QVERIFY(QTest::qWaitForWindowExposed(&screen.window));
+        tovan::QuizGapComposerView* view = screen.view;
         QPlainTextEdit* editor = view->editor();
         editor->moveCursor(QTextCursor::End);
         tovan::test::insertAsALearnerDoes(editor, inserted, how);
@@ -486,26 +492,16 @@ private slots:
 
     // A proposed question too long to lay out at once is shown by its beginning, with the notice,
     // which reads at 4.5:1 in the editor's frame as drawn, light and dark.
-    void theLongTextNoticeReadsInTheFrame_data()
-    {
-        QTest::addColumn<tovan::ColorScheme>("scheme");
-        QTest::newRow("light") << tovan::ColorScheme::light;
-        QTest::newRow("dark") << tovan::ColorScheme::dark;
-    }
+    void theLongTextNoticeReadsInTheFrame_data() { tovan::test::addSchemeRows(); }
     void theLongTextNoticeReadsInTheFrame()
     {
         QFETCH(tovan::ColorScheme, scheme);
-        tovan::TovanPalette::apply(scheme);
-        const auto back = qScopeGuard([] { tovan::TovanPalette::apply(tovan::ColorScheme::light); });
-        tovan::test::ManualClock clock;
+        const tovan::test::DrawnIn drawn(scheme);
         tovan::QuizGapComposerView::Inputs in = viewInputs(std::make_shared<FakeCanvasRepository>());
         in.initialDraft = QString(20'000, u'x');
-        QWidget window;
-        window.resize(900, 700);
-        auto* view = new tovan::QuizGapComposerView(in, &window, clock);
-        view->resize(900, 700);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ScreenRig screen(in);
+        QVERIFY(QTest::qWaitForWindowExposed(&screen.window));
+        tovan::QuizGapComposerView* view = screen.view;
         const QString fault = tovan::test::heldBackFault(view->editor(), view->longTextNotice());
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
         QVERIFY(view->model()->draft() == in.initialDraft);

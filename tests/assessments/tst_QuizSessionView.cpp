@@ -26,7 +26,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QAccessible>
 #include <QTest>
@@ -343,18 +342,12 @@ private Q_SLOTS:
     }
 
     // The notice reads at 4.5:1 in the card as drawn, light and dark.
-    void theLongTextNoticeReadsOnTheCard_data()
-    {
-        QTest::addColumn<tovan::ColorScheme>("scheme");
-        QTest::newRow("light") << tovan::ColorScheme::light;
-        QTest::newRow("dark") << tovan::ColorScheme::dark;
-    }
+    void theLongTextNoticeReadsOnTheCard_data() { tovan::test::addSchemeRows(); }
     void theLongTextNoticeReadsOnTheCard()
     {
         using namespace tovan;
         QFETCH(ColorScheme, scheme);
-        TovanPalette::apply(scheme);
-        const auto back = qScopeGuard([] { TovanPalette::apply(ColorScheme::light); });
+        const tovan::test::DrawnIn drawn(scheme);
         SessionRig rig;
         rig.model->goToQuizItem(1);
         rig.model->updateQuizResponse(QString(20'000, u'x'));

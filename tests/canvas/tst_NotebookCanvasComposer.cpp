@@ -43,7 +43,6 @@
 #include <QAccessible>
 #include <QClipboard>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTest>
 
 namespace tovan::composerview_test {
@@ -418,19 +417,13 @@ private slots:
     }
 
     // The notice on the card reads at 4.5:1 as drawn, light and dark.
-    void theLongTextNoticeReadsOnTheCard_data()
-    {
-        QTest::addColumn<tovan::ColorScheme>("scheme");
-        QTest::newRow("light") << tovan::ColorScheme::light;
-        QTest::newRow("dark") << tovan::ColorScheme::dark;
-    }
+    void theLongTextNoticeReadsOnTheCard_data() { tovan::test::addSchemeRows(); }
     void theLongTextNoticeReadsOnTheCard()
     {
         using namespace tovan;
         using namespace tovan::composerview_test;
         QFETCH(ColorScheme, scheme);
-        TovanPalette::apply(scheme);
-        const auto back = qScopeGuard([] { TovanPalette::apply(ColorScheme::light); });
+        const tovan::test::DrawnIn drawn(scheme);
         NotebookCanvasComposerFixture f({1000, 700}, QString(20'000, u'x'));
         QVERIFY(f.card()->longTextNotice()->isVisible());
         const QString unreadable = test::noticeInkFault(f.card()->longTextNotice());

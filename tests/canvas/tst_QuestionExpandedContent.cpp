@@ -19,7 +19,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QScopeGuard>
 #include <QTest>
 
 using tovan::CanvasAnswerStatus;
@@ -299,17 +298,11 @@ private slots:
 
     // A question too long to lay out at once opens in the editor by its beginning, with the notice,
     // which reads at 4.5:1 on the card as drawn, light and dark.
-    void theLongTextNoticeReadsInTheEditor_data()
-    {
-        QTest::addColumn<tovan::ColorScheme>("scheme");
-        QTest::newRow("light") << tovan::ColorScheme::light;
-        QTest::newRow("dark") << tovan::ColorScheme::dark;
-    }
+    void theLongTextNoticeReadsInTheEditor_data() { tovan::test::addSchemeRows(); }
     void theLongTextNoticeReadsInTheEditor()
     {
         QFETCH(tovan::ColorScheme, scheme);
-        tovan::TovanPalette::apply(scheme);
-        const auto back = qScopeGuard([] { tovan::TovanPalette::apply(tovan::ColorScheme::light); });
+        const tovan::test::DrawnIn drawn(scheme);
         tovan::QuestionCardValues values = expandedValues();
         values.question.questionText = QString(20'000, u'x');
         ExpandedRig rig;

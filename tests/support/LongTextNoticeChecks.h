@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 namespace tovan::test {
 
@@ -30,6 +31,22 @@ inline QString heldBackFault(const QPlainTextEdit* box, const LongTextNotice* no
         faults << QStringLiteral("the notice is not shown");
     return faults.join(QStringLiteral("; "));
 }
+
+// Rows "light" and "dark" of the column "scheme".
+inline void addSchemeRows()
+{
+    QTest::addColumn<ColorScheme>("scheme");
+    QTest::newRow("light") << ColorScheme::light;
+    QTest::newRow("dark") << ColorScheme::dark;
+}
+
+// The application drawn in `scheme` while it lives, and light again after.
+struct DrawnIn {
+    explicit DrawnIn(ColorScheme scheme) { TovanPalette::apply(scheme); }
+    ~DrawnIn() { TovanPalette::apply(ColorScheme::light); }
+    DrawnIn(const DrawnIn&) = delete;
+    DrawnIn& operator=(const DrawnIn&) = delete;
+};
 
 struct InkReading {
     QColor ground;

@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -223,8 +222,7 @@ private Q_SLOTS:
     {
         QFETCH(ColorScheme, scheme);
         QFETCH(QColor, ground);
-        TovanPalette::apply(scheme);
-        const auto back = qScopeGuard([] { TovanPalette::apply(ColorScheme::light); });
+        const test::DrawnIn drawn(scheme);
         QWidget window;
         window.setAutoFillBackground(true);
         QPalette fill = window.palette();
