@@ -17,8 +17,10 @@
 #include "ui-kit/TovanDropdownMenuButton.h"
 #include "ui-kit/TovanMotionPreference.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QBuffer>
+#include <QClipboard>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QTest>
@@ -132,6 +134,20 @@ void later(QWidget* stage, std::function<void()> step)
     QTimer::singleShot(0, stage, std::move(step));
 }
 
+// The learner pastes a text too long to lay out at once (Ctrl+V, the text on the clipboard).
+void longPaste(QWidget* stage, ColorScheme)
+{
+    const Scene s = composerScene(stage);
+    QString words;
+    while (words.size() < 600000)
+        words += QStringLiteral("light bends around the lens ");
+    words.truncate(600000);
+    QApplication::clipboard()->setText(words);
+    ComposerTextField* field = s.composer->card()->textField();
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+}
+
 QList<Picture> pictures()
 {
     return {
@@ -192,6 +208,10 @@ QList<Picture> pictures()
              s.composer->setPlacement(std::nullopt, true);
              s.model->setComposerText(QStringLiteral("Line one\nLine two\nLine three"));
          }},
+        // 600,000 characters of words pasted into the composer, in windows of the three sizes.
+        {QStringLiteral("composer-long-paste-980"), QSize(980, 680), longPaste},
+        {QStringLiteral("composer-long-paste-800"), QSize(800, 600), longPaste},
+        {QStringLiteral("composer-long-paste-1600"), QSize(1600, 1000), longPaste},
         {QStringLiteral("screenshot-selection"), QSize(860, 420),
          [](QWidget* stage, ColorScheme) {
              const Scene s = composerScene(stage);

@@ -13,6 +13,9 @@
 #include "ui-kit/TovanDropdownMenuButton.h"
 #include "ui-kit/TovanMotionPreference.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -193,6 +196,24 @@ QList<pictures::Picture> list()
                         new RigHolder(stage, rig);
                     }});
     }
+    // 600,000 characters of words pasted into a written answer, in windows of the three sizes.
+    for (const QSize& size : {QSize(980, 680), QSize(800, 600), QSize(1600, 1000)})
+        out.append({QStringLiteral("session-long-paste-%1").arg(size.width()), size,
+                    session(
+                        [](Rig& rig) {
+                            QuizAttemptSessionResponse s = practiceTest(8, 900);
+                            s.attempt.currentPosition = 1;
+                            rig.model->applySession(s);
+                        },
+                        [](PracticeTestSessionView& view, Rig&) {
+                            QString words;
+                            while (words.size() < 600000)
+                                words += QStringLiteral("light bends around the lens ");
+                            words.truncate(600000);
+                            QApplication::clipboard()->setText(words);
+                            view.answerEditor()->setFocus();
+                            QTest::keyClick(view.answerEditor(), Qt::Key_V, Qt::ControlModifier);
+                        })});
     return out;
 }
 

@@ -1,5 +1,7 @@
 #include "ui-kit/LongTextNotice.h"
 
+#include "ui-kit/SchemeInk.h"
+#include "ui-kit/TovanAnnouncer.h"
 #include "ui-kit/TovanFonts.h"
 
 #include <QBoxLayout>
@@ -7,7 +9,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLocale>
-#include <QPlainTextEdit>
+#include <QMimeData>
 #include <QPushButton>
 
 namespace tovan {
@@ -51,7 +53,9 @@ LongTextNotice::LongTextNotice(QWidget* parent) : QWidget(parent)
     m_label->setTextFormat(Qt::PlainText);
     m_label->setWordWrap(true);
     m_label->setFont(TovanFonts::font(12));
-    m_label->setForegroundRole(QPalette::PlaceholderText);
+    // The secondary ink reads 4.5:1 on the window, a control's ground and the quiz editors' frames,
+    // light and dark; the placeholder's did not.
+    schemeInk::follow(m_label, QPalette::WindowText, SemanticColor::secondaryLabel);
     row->addWidget(m_label, 1);
     m_copy = new QPushButton(QStringLiteral("Copy All"), this);
     m_copy->setObjectName(QStringLiteral("longTextCopy"));
@@ -77,6 +81,40 @@ void LongTextNotice::showIn(QPlainTextEdit* box, const QString& text)
     setHeldText(hold ? text : QString());
     box->setReadOnly(hold);
     box->setPlainText(hold ? beginningOf(text) : text);
+    describe(box);
+    tell();
+}
+
+// While the notice shows, a screen reader on the box reads it as the box's description; it goes
+// with the notice.
+void LongTextNotice::describe(QPlainTextEdit* box)
+{
+    const QString wanted = holdsBack() ? message() : QString();
+    if (box->accessibleDescription() == wanted)
+        return;
+    if (!wanted.isEmpty() || box->accessibleDescription() == m_description)
+        box->setAccessibleDescription(wanted);
+    m_description = wanted;
+}
+
+// Told once as it appears on screen, and again only for another text held back.
+void LongTextNotice::tell()
+{
+    if (!holdsBack()) {
+        m_told.clear();
+        return;
+    }
+    const QString said = message();
+    if (!isVisible() || said == m_told)
+        return;
+    m_told = said;
+    TovanAnnouncer::shared().announce(this, said);
+}
+
+void LongTextNotice::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    tell();
 }
 
 bool LongTextNotice::showsIn(const QPlainTextEdit* box, const QString& text) const
@@ -89,6 +127,74 @@ void LongTextNotice::setHeldText(const QString& text)
     m_held = text;
     m_label->setText(holdsBack() ? message() : QString());
     setVisible(holdsBack());
+}
+
+namespace {
+namespace longtextedit_detail {
+
+// What a plain-text box makes of inserted text and gives back: its blocks end at line feeds,
+// carriage returns (a pair is one break) and paragraph separators; its plain text spells every
+// break as a line feed and a no-break space as a space.
+QString spelledAsTheBoxGivesIt(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (QChar& c : text) {
+        switch (c.unicode()) {
+        case u'\r':
+        case QChar::ParagraphSeparator:
+        case QChar::LineSeparator:
+        case 0xfdd0: // a frame's beginning and end
+        case 0xfdd1: c = u'\n'; break;
+        case QChar::Nbsp: c = u' '; break;
+        default: break;
+        }
+    }
+    return text;
+}
+
+} // namespace longtextedit_detail
+} // namespace
+
+LongTextEdit::LongTextEdit(QWidget* parent) : QPlainTextEdit(parent) {}
+
+QString LongTextEdit::textWithInserted(const QString& inserted) const
+{
+    QString whole = toPlainText();
+    const QTextCursor cursor = textCursor();
+    // A position in the document is an index in its plain text: each break is one character.
+    const qsizetype start = std::clamp<qsizetype>(cursor.selectionStart(), 0, whole.size());
+    const qsizetype end = std::clamp<qsizetype>(cursor.selectionEnd(), start, whole.size());
+    whole.replace(start, end - start, longtextedit_detail::spelledAsTheBoxGivesIt(inserted));
+    return whole;
+}
+
+// Every paste (the keys, the menu, the middle button) and every drop of text comes through here,
+// before anything is laid out.
+void LongTextEdit::insertFromMimeData(const QMimeData* source)
+{
+    if (m_take && source && !isReadOnly()) {
+        // A plain-text box takes a paste's plain text alone, as the base does below.
+        const QString pasted = source->text();
+        if (pasted.size() + document()->characterCount() > LongTextNotice::longestParagraphShown) {
+            const QString whole = textWithInserted(pasted);
+            if (LongTextNotice::isTooLongToShow(whole)) {
+                // Handed over once Qt's insertion is over (a drop holds the document in an edit
+                // block, which the box given its text anew would break); nothing else goes in
+                // before.
+                setReadOnly(true);
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, whole] {
+                        setReadOnly(false);
+                        if (m_take)
+                            m_take(whole);
+                    },
+                    Qt::QueuedConnection);
+                return;
+            }
+        }
+    }
+    QPlainTextEdit::insertFromMimeData(source);
 }
 
 } // namespace tovan

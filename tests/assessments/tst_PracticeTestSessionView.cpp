@@ -2,6 +2,7 @@
 #include "AssessmentMetaTypes.h"
 #include "ChoiceRowsByKeyboard.h"
 #include "LongTextLayout.h"
+#include "LongTextNoticeChecks.h"
 #include "QuizModelRig.h"
 #include "TestRegistry.h"
 
@@ -20,6 +21,7 @@
 #include "ui-kit/LongTextNotice.h"
 #include "ui-kit/TovanActivitySpinner.h"
 #include "ui-kit/TovanMotionPreference.h"
+#include "ui-kit/TovanPalette.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -749,6 +751,37 @@ private Q_SLOTS:
         editor->moveCursor(QTextCursor::End);
         editor->insertPlainText(QStringLiteral(" moves"));
         QCOMPARE(rig.model->currentDraft().responseText, QStringLiteral("Water moves"));
+    }
+
+    // A paste or a drop that makes the answer too long to lay out at once goes to the model whole
+    // and comes back as a kept one does, beside the notice, which then describes the field.
+    void aLongPasteIsHeldBackAsAKeptAnswerIs_data() { addLongInsertionRows(); }
+    void aLongPasteIsHeldBackAsAKeptAnswerIs()
+    {
+        QFETCH(QString, inserted);
+        QFETCH(Insertion, how);
+        SessionRig rig(testOf(2, 1800, QuizItemType::explain));
+        QPlainTextEdit* editor = rig.view->answerEditor();
+        insertAsALearnerDoes(editor, inserted, how);
+        QCoreApplication::processEvents();
+        QVERIFY(rig.model->currentDraft().responseText == inserted);
+        const QString fault = heldBackFault(editor, rig.view->answerLongTextNotice());
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QCOMPARE(editor->accessibleDescription(), rig.view->answerLongTextNotice()->message());
+    }
+
+    // The notice reads at 4.5:1 in the editor's frame as drawn, light and dark.
+    void theLongTextNoticeReadsInTheEditor_data() { addSchemeRows(); }
+    void theLongTextNoticeReadsInTheEditor()
+    {
+        QFETCH(ColorScheme, scheme);
+        const DrawnIn drawn(scheme);
+        SessionRig rig(testOf(2, 1800, QuizItemType::explain));
+        rig.model->updateDraftResponse(QString(20'000, u'x'));
+        QCoreApplication::processEvents();
+        QVERIFY(rig.view->answerLongTextNotice()->isVisible());
+        const QString unreadable = noticeInkFault(rig.view->answerLongTextNotice());
+        QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable));
     }
 
     void editorWritesTheDraft()

@@ -4,6 +4,7 @@
 #include "BackendTestSupport.h"
 #include "CanvasFixtures.h"
 #include "FakeHttpServer.h"
+#include "LongTextNoticeChecks.h"
 #include "ManualClock.h"
 #include "StreamTestSupport.h"
 
@@ -15,6 +16,8 @@
 #include "backend/repositories/RailwayNotebookCanvasRepository.h"
 #include "contracts/canvas/CanvasStreamEvent.h"
 #include "ui-kit/KeyboardFocusRing.h"
+#include "ui-kit/LongTextNotice.h"
+#include "ui-kit/TovanPalette.h"
 #include <QApplication>
 
 #include <QLabel>
@@ -70,6 +73,33 @@ CanvasStreamEvent completed(std::optional<QString> answer)
 {
     return CanvasStreamEvent::completed(question(std::move(answer)), {}, {});
 }
+
+// The screen's inputs, proposing "Why does ice float?" as a follow-up of kParent.
+tovan::QuizGapComposerView::Inputs viewInputs(std::shared_ptr<FakeCanvasRepository> repository)
+{
+    tovan::QuizGapComposerView::Inputs in;
+    in.repository = std::move(repository);
+    in.workspaceName = QStringLiteral("Biology");
+    in.canvasID = kComposerCanvas;
+    in.parentQuestionID = kParent;
+    in.principleID = kPrinciple;
+    in.initialDraft = QStringLiteral("Why does ice float?");
+    return in;
+}
+
+// The screen in a shown window of 900 × 700, on a clock of the test's.
+struct ScreenRig {
+    tovan::test::ManualClock clock;
+    QWidget window;
+    tovan::QuizGapComposerView* view;
+    explicit ScreenRig(tovan::QuizGapComposerView::Inputs in)
+    {
+        window.resize(900, 700);
+        view = new tovan::QuizGapComposerView(std::move(in), &window, clock);
+        view->resize(900, 700);
+        window.show();
+    }
+};
 
 // The model over a fake repository whose next stream is scripted.
 struct ModelRig {
@@ -362,25 +392,16 @@ private slots:
     // The screen over the model: what each state shows.
     void screenShowsEachState()
     {
-        tovan::test::ManualClock clock;
         auto repository = std::make_shared<FakeCanvasRepository>();
         int backs = 0;
         int appeared = 0;
-        tovan::QuizGapComposerView::Inputs in;
-        in.repository = repository;
-        in.workspaceName = QStringLiteral("Biology");
-        in.canvasID = kComposerCanvas;
-        in.parentQuestionID = kParent;
-        in.principleID = kPrinciple;
-        in.initialDraft = QStringLiteral("Why does ice float?");
+        tovan::QuizGapComposerView::Inputs in = viewInputs(repository);
         in.backToAssessments = [&] { ++backs; };
         in.onAppear = [&] { ++appeared; };
-        QWidget window;
-        window.resize(900, 700);
-        auto* view = new tovan::QuizGapComposerView(in, &window, clock);
-        view->resize(900, 700);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ScreenRig screen(in);
+        QVERIFY(QTest::qWaitForWindowExposed(&screen.window));
+        tovan::test::ManualClock& clock = screen.clock;
+        tovan::QuizGapComposerView* view = screen.view;
         QCOMPARE(appeared, 1);
 
         // Editing: the proposal is the draft; the focus comes 0.12 s later.
@@ -440,6 +461,52 @@ private slots:
 
         QTest::mouseClick(view->backButton(), Qt::LeftButton);
         QCOMPARE(backs, 1);
+    }
+
+    // A paste or a drop that makes the question too long to lay out at once goes into the draft
+    // whole and is shown by its beginning, read-only, beside the notice; it is sent whole.
+    void aLongPasteIsHeldBackAndSentWhole_data() { tovan::test::addLongInsertionRows(); }
+    void aLongPasteIsHeldBackAndSentWhole()
+    {
+        QFETCH(QString, inserted);
+        QFETCH(tovan::test::Insertion, how);
+        auto repository = std::make_shared<FakeCanvasRepository>();
+        ScreenRig screen(viewInputs(repository));
+        QVERIFY(QTest::qWaitForWindowExposed(&screen.window));
+        tovan::QuizGapComposerView* view = screen.view;
+        QPlainTextEdit* editor = view->editor();
+        editor->moveCursor(QTextCursor::End);
+        tovan::test::insertAsALearnerDoes(editor, inserted, how);
+        QCoreApplication::processEvents();
+        const QString whole = QStringLiteral("Why does ice float?") + inserted;
+        QVERIFY(view->model()->draft() == whole);
+        const QString fault = tovan::test::heldBackFault(editor, view->longTextNotice());
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QVERIFY(view->submitButton()->isEnabled());
+        repository->streams.push_back(StreamScript::open());
+        view->submitButton()->click();
+        tovan::test::spin();
+        QCOMPARE(repository->createRequests.size(), 1);
+        QVERIFY(repository->createRequests.first().questionText == whole.trimmed());
+    }
+
+    // A proposed question too long to lay out at once is shown by its beginning, with the notice,
+    // which reads at 4.5:1 in the editor's frame as drawn, light and dark.
+    void theLongTextNoticeReadsInTheFrame_data() { tovan::test::addSchemeRows(); }
+    void theLongTextNoticeReadsInTheFrame()
+    {
+        QFETCH(tovan::ColorScheme, scheme);
+        const tovan::test::DrawnIn drawn(scheme);
+        tovan::QuizGapComposerView::Inputs in = viewInputs(std::make_shared<FakeCanvasRepository>());
+        in.initialDraft = QString(20'000, u'x');
+        ScreenRig screen(in);
+        QVERIFY(QTest::qWaitForWindowExposed(&screen.window));
+        tovan::QuizGapComposerView* view = screen.view;
+        const QString fault = tovan::test::heldBackFault(view->editor(), view->longTextNotice());
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QVERIFY(view->model()->draft() == in.initialDraft);
+        const QString unreadable = tovan::test::noticeInkFault(view->longTextNotice());
+        QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable));
     }
 
     // Pressed by the pointer from the draft just typed, a question that fails before it is made

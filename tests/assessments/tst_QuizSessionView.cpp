@@ -1,6 +1,7 @@
 #include "AnnouncementLog.h"
 #include "ChoiceRowsByKeyboard.h"
 #include "LongTextLayout.h"
+#include "LongTextNoticeChecks.h"
 #include "QuizModelRig.h"
 #include "TestPatience.h"
 #include "TestRegistry.h"
@@ -18,6 +19,7 @@
 #include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/LongTextNotice.h"
 #include "ui-kit/TovanAnnouncer.h"
+#include "ui-kit/TovanPalette.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -315,6 +317,44 @@ private Q_SLOTS:
         QVERIFY(!rig.card()->longTextNotice()->isVisible());
         editor->insertPlainText(QStringLiteral("!"));
         QCOMPARE(rig.model->currentDraft().responseText, QStringLiteral("water!"));
+    }
+
+    // A paste or a drop that makes the answer too long to lay out at once goes to the model whole
+    // and comes back as a kept one does: its beginning, read-only, beside the notice, which then
+    // describes the field.
+    void aLongPasteIsHeldBackAsAKeptAnswerIs_data() { tovan::test::addLongInsertionRows(); }
+    void aLongPasteIsHeldBackAsAKeptAnswerIs()
+    {
+        using namespace tovan;
+        QFETCH(QString, inserted);
+        QFETCH(test::Insertion, how);
+        SessionRig rig;
+        rig.model->goToQuizItem(1);
+        QCoreApplication::processEvents();
+        QPlainTextEdit* editor = rig.card()->editor();
+        QVERIFY(editor);
+        test::insertAsALearnerDoes(editor, inserted, how);
+        QCoreApplication::processEvents();
+        QVERIFY(rig.model->currentDraft().responseText == inserted);
+        const QString fault = test::heldBackFault(editor, rig.card()->longTextNotice());
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QCOMPARE(editor->accessibleDescription(), rig.card()->longTextNotice()->message());
+    }
+
+    // The notice reads at 4.5:1 in the card as drawn, light and dark.
+    void theLongTextNoticeReadsOnTheCard_data() { tovan::test::addSchemeRows(); }
+    void theLongTextNoticeReadsOnTheCard()
+    {
+        using namespace tovan;
+        QFETCH(ColorScheme, scheme);
+        const tovan::test::DrawnIn drawn(scheme);
+        SessionRig rig;
+        rig.model->goToQuizItem(1);
+        rig.model->updateQuizResponse(QString(20'000, u'x'));
+        QCoreApplication::processEvents();
+        QVERIFY(rig.card()->longTextNotice()->isVisible());
+        const QString unreadable = test::noticeInkFault(rig.card()->longTextNotice());
+        QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable));
     }
 
     void checkingThenGraded()

@@ -1,6 +1,8 @@
+#include "AnnouncementLog.h"
 #include "CanvasModelFixtures.h"
 #include "FakeCanvasRepository.h"
 #include "LongTextLayout.h"
+#include "LongTextNoticeChecks.h"
 #include "ManualClock.h"
 #include "TestRegistry.h"
 
@@ -24,6 +26,7 @@
 #include "ui-kit/TovanDropdownTriggerButton.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanMotionPreference.h"
+#include "ui-kit/TovanPalette.h"
 
 #include <QAction>
 #include <QApplication>
@@ -351,6 +354,80 @@ private slots:
         QVERIFY(field->holdsBackDraft());
         QVERIFY(test::laidOutCharacters(field->document()) <= LongTextNotice::longestParagraphShown);
         QVERIFY(f.model.composerText() == kept);
+    }
+
+    // A paste or a drop that makes the draft too long to lay out at once is taken as a kept draft
+    // comes back: the draft whole, its beginning shown read-only beside the notice, nothing past
+    // that laid out; the notice is heard once and describes the field, whose name stays its own.
+    void aLongPasteIsTakenAsAKeptDraftIs_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("inserted");
+        QTest::addColumn<tovan::test::Insertion>("how");
+        using tovan::test::Insertion;
+        using tovan::test::repeatedText;
+        const QString words = repeatedText(QStringLiteral("light bends around the lens "), 600'000);
+        QTest::newRow("600,000 characters on one unbroken line, pasted")
+            << QString() << repeatedText(QStringLiteral("Zm9vYmFyYmF6cXV4"), 600'000) << Insertion::pastedByKeys;
+        QTest::newRow("600,000 characters of words on one line, pasted") << QString() << words << Insertion::pastedByKeys;
+        QTest::newRow("600,000 characters of words on one line, dropped") << QString() << words << Insertion::dropped;
+        QTest::newRow("30,000 characters pasted after a question")
+            << QStringLiteral("Why? ") << repeatedText(QStringLiteral("Zm9vYmFyYmF6cXV4"), 30'000) << Insertion::pastedByKeys;
+        QTest::newRow("a line made too long by a paste") << QString(9'000, u'x') << QString(2'000, u'y') << Insertion::pastedByKeys;
+    }
+    void aLongPasteIsTakenAsAKeptDraftIs()
+    {
+        using namespace tovan;
+        using namespace tovan::composerview_test;
+        QFETCH(QString, typed);
+        QFETCH(QString, inserted);
+        QFETCH(test::Insertion, how);
+        NotebookCanvasComposerFixture f;
+        test::AnnouncementLog told;
+        ComposerTextField* field = f.field();
+        f.model.setComposerText(typed);
+        f.settle();
+        QVERIFY(!field->holdsBackDraft());
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(field);
+        const QString name = face->text(QAccessible::Name);
+        field->setFocus();
+        field->moveCursor(QTextCursor::End);
+        test::insertAsALearnerDoes(field, inserted, how);
+        f.settle();
+        QVERIFY(f.model.composerText() == typed + inserted);
+        LongTextNotice* notice = f.card()->longTextNotice();
+        const QString fault = test::heldBackFault(field, notice);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QVERIFY(field->holdsBackDraft());
+        QCOMPARE(field->toPlainText(), LongTextNotice::beginningOf(typed + inserted));
+        QVERIFY(f.card()->sendButton()->isEnabled());
+        QCOMPARE(told.texts().count(notice->message()), 1);
+        QCOMPARE(face->text(QAccessible::Description), notice->message());
+        QCOMPARE(face->text(QAccessible::Name), name);
+        // A second paste into the held-back field adds nothing.
+        test::insertAsALearnerDoes(field, inserted, how);
+        f.settle();
+        QVERIFY(f.model.composerText() == typed + inserted);
+        // Escape lets it go: an ordinary, empty field again, with no description.
+        f.composer->cancelAction()->trigger();
+        f.settle();
+        QVERIFY(!field->holdsBackDraft());
+        QVERIFY(!notice->isVisible());
+        QCOMPARE(face->text(QAccessible::Description), QString());
+    }
+
+    // The notice on the card reads at 4.5:1 as drawn, light and dark.
+    void theLongTextNoticeReadsOnTheCard_data() { tovan::test::addSchemeRows(); }
+    void theLongTextNoticeReadsOnTheCard()
+    {
+        using namespace tovan;
+        using namespace tovan::composerview_test;
+        QFETCH(ColorScheme, scheme);
+        const tovan::test::DrawnIn drawn(scheme);
+        NotebookCanvasComposerFixture f({1000, 700}, QString(20'000, u'x'));
+        QVERIFY(f.card()->longTextNotice()->isVisible());
+        const QString unreadable = test::noticeInkFault(f.card()->longTextNotice());
+        QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable));
     }
 
     void focusFollowsRequests()

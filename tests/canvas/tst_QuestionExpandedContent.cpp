@@ -1,4 +1,5 @@
 #include "TestRegistry.h"
+#include "LongTextNoticeChecks.h"
 #include "ManualClock.h"
 #include "QuestionViewFixtures.h"
 
@@ -10,6 +11,7 @@
 #include "canvas/view/question/QuestionExpandedContent.h"
 #include "canvas/view/question/QuestionInlineEditor.h"
 #include "canvas/view/question/QuestionSuggestionList.h"
+#include "ui-kit/LongTextNotice.h"
 #include "ui-kit/NotesMarkdownView.h"
 #include "ui-kit/TovanPalette.h"
 
@@ -266,6 +268,53 @@ private slots:
         QTest::keyClick(rig.view->editor()->field(), Qt::Key_Return, Qt::ControlModifier);
         QCOMPARE(rig.log.calls.last(), QStringLiteral("edit:"));
         QVERIFY(!rig.view->localState().editing);
+    }
+
+    // A paste or a drop that makes the question too long to lay out at once is kept whole, shown
+    // by its beginning over the notice, and saved whole.
+    void aLongPasteIntoTheQuestionIsSavedWhole_data() { tovan::test::addLongInsertionRows(); }
+    void aLongPasteIntoTheQuestionIsSavedWhole()
+    {
+        QFETCH(QString, inserted);
+        QFETCH(tovan::test::Insertion, how);
+        ExpandedRig rig;
+        rig.build(expandedValues());
+        rig.view->show();
+        rig.view->beginEditing();
+        tovan::QuestionInlineEditor* editor = rig.view->editor();
+        QPlainTextEdit* field = editor->field();
+        field->moveCursor(QTextCursor::End);
+        tovan::test::insertAsALearnerDoes(field, inserted, how);
+        QCoreApplication::processEvents();
+        const QString whole = QStringLiteral("Q1") + inserted;
+        const QString fault = tovan::test::heldBackFault(field, editor->longTextNotice());
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QVERIFY(editor->text() == whole);
+        QVERIFY(rig.view->localState().editText == whole);
+        editor->saveButton()->click();
+        QCOMPARE(rig.log.calls.size(), 1);
+        QVERIFY(rig.log.calls.first() == QStringLiteral("edit:") + whole);
+    }
+
+    // A question too long to lay out at once opens in the editor by its beginning, with the notice,
+    // which reads at 4.5:1 on the card as drawn, light and dark.
+    void theLongTextNoticeReadsInTheEditor_data() { tovan::test::addSchemeRows(); }
+    void theLongTextNoticeReadsInTheEditor()
+    {
+        QFETCH(tovan::ColorScheme, scheme);
+        const tovan::test::DrawnIn drawn(scheme);
+        tovan::QuestionCardValues values = expandedValues();
+        values.question.questionText = QString(20'000, u'x');
+        ExpandedRig rig;
+        rig.build(values);
+        rig.view->show();
+        rig.view->beginEditing();
+        tovan::QuestionInlineEditor* editor = rig.view->editor();
+        const QString fault = tovan::test::heldBackFault(editor->field(), editor->longTextNotice());
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QVERIFY(editor->text() == values.question.questionText);
+        const QString unreadable = tovan::test::noticeInkFault(editor->longTextNotice());
+        QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable));
     }
 
     void deleteFromTheToolbarAsksFirst()

@@ -480,7 +480,14 @@ QWidget* PracticeTestSessionView::buildCard()
     m_editorFrame = new practicetestsessionview_detail::EditorFrame(card);
     auto* frameLayout = new QVBoxLayout(m_editorFrame);
     frameLayout->setContentsMargins(11, 11, 11, 11);
-    m_editor = new QPlainTextEdit(m_editorFrame);
+    auto* editor = new LongTextEdit(m_editorFrame);
+    // A paste that makes the answer too long goes to the model whole and comes back held back.
+    editor->setLongTextTaker([this](const QString& whole) {
+        if (m_model)
+            m_model->updateDraftResponse(whole);
+        refreshEditor();
+    });
+    m_editor = editor;
     m_editor->setAccessibleName(quizSession::answerFieldName());
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setFont(TovanFonts::font(TextStyle::body));

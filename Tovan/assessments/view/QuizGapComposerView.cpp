@@ -7,6 +7,7 @@
 #include "assessments/view/QuizScreenParts.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/FocusHoldingButton.h"
+#include "ui-kit/LongTextNotice.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanSymbols.h"
@@ -239,7 +240,10 @@ QWidget* QuizGapComposerView::buildBody()
     frame->setMinimumHeight(150);
     auto* frameLayout = new QVBoxLayout(frame);
     frameLayout->setContentsMargins(13, 13, 13, 13);
-    m_editor = new QPlainTextEdit(frame);
+    auto* editor = new LongTextEdit(frame);
+    // A paste that makes the question too long goes to the model whole and comes back held back.
+    editor->setLongTextTaker([this](const QString& whole) { m_model->setDraft(whole); });
+    m_editor = editor;
     m_editor->setObjectName(QStringLiteral("quiz-gap-editor"));
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setFont(TovanFonts::font(20, FontWeight::medium, FontDesign::rounded));
@@ -252,10 +256,16 @@ QWidget* QuizGapComposerView::buildBody()
     m_editor->installEventFilter(this);
     m_editor->setAccessibleName(QStringLiteral("Your question"));
     frameLayout->addWidget(m_editor);
+    m_longText = new LongTextNotice(frame);
+    frameLayout->addWidget(m_longText);
     m_editorFrame = frame;
     editorColumn->addWidget(frame);
     column->addLayout(editorColumn);
-    connect(m_editor, &QPlainTextEdit::textChanged, this, [this] { m_model->setDraft(m_editor->toPlainText()); });
+    connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
+        // While the draft is held back the editor shows only its beginning.
+        if (!m_longText->holdsBack())
+            m_model->setDraft(m_editor->toPlainText());
+    });
 
     // Failure line.
     m_errorRow = new QWidget(columnHost);
@@ -305,13 +315,13 @@ QWidget* QuizGapComposerView::buildBody()
 void QuizGapComposerView::refresh()
 {
     const QuizGapComposerModel& model = *m_model;
-    if (m_editor->toPlainText() != model.draft()) {
+    if (!m_longText->showsIn(m_editor, model.draft())) {
         const QSignalBlocker block(m_editor);
-        m_editor->setPlainText(model.draft());
+        m_longText->showIn(m_editor, model.draft());
         m_editor->moveCursor(QTextCursor::End);
     }
     m_editor->setEnabled(model.isEditorEnabled());
-    m_editor->setReadOnly(!model.isEditorEnabled());
+    m_editor->setReadOnly(!model.isEditorEnabled() || m_longText->holdsBack());
 
     m_errorRow->setVisible(model.error().has_value());
     m_errorText->setText(model.error().value_or(QString()));

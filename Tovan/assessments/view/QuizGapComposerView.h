@@ -18,6 +18,7 @@ class QScrollArea;
 
 namespace tovan {
 
+class LongTextNotice;
 class NotebookCanvasRepository;
 class QuizButton;
 class QuizCard;
@@ -51,6 +52,7 @@ public:
 
     QuizGapComposerModel* model() const { return m_model; }
     QPlainTextEdit* editor() const { return m_editor; }
+    LongTextNotice* longTextNotice() const { return m_longText; }
     QuizButton* submitButton() const { return m_submit; }
     QWidget* submitRow() const { return m_submitRow; }
     QWidget* errorRow() const { return m_errorRow; }
@@ -83,6 +85,7 @@ private:
     QWidget* m_back = nullptr;
     QWidget* m_editorFrame = nullptr;
     QPlainTextEdit* m_editor = nullptr;
+    LongTextNotice* m_longText = nullptr;
     QWidget* m_errorRow = nullptr;
     QuizLabel* m_errorText = nullptr;
     QWidget* m_submitRow = nullptr;

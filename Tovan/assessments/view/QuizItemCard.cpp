@@ -289,7 +289,13 @@ void QuizItemCard::showItem(const QuizSessionItem& item, const std::optional<Qui
         m_editorFrame->setFixedHeight(quizSession::editorHeight(item.type));
         auto* frame = new QVBoxLayout(m_editorFrame);
         frame->setContentsMargins(11, 11, 11, 11);
-        m_editor = new QPlainTextEdit(m_editorFrame);
+        auto* editor = new LongTextEdit(m_editorFrame);
+        // A paste that makes the answer too long goes to the model whole and comes back held back.
+        editor->setLongTextTaker([this](const QString& whole) {
+            if (m_actions.write)
+                m_actions.write(whole);
+        });
+        m_editor = editor;
         m_editor->setObjectName(QStringLiteral("quizAnswerEditor"));
         m_editor->setAccessibleName(quizSession::answerFieldName());
         m_editor->setFrameShape(QFrame::NoFrame);

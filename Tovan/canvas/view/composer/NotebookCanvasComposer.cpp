@@ -110,7 +110,7 @@ private:
 // --- text field
 
 ComposerTextField::ComposerTextField(NotebookCanvasComposerState& state, QWidget* parent)
-    : QPlainTextEdit(parent), m_state(state), m_notice(new LongTextNotice(parent ? parent : this))
+    : LongTextEdit(parent), m_state(state), m_notice(new LongTextNotice(parent ? parent : this))
 {
     setObjectName(QStringLiteral("composerTextField"));
     setPlaceholderText(NotebookCanvasComposer::placeholderText());
@@ -126,6 +126,8 @@ ComposerTextField::ComposerTextField(NotebookCanvasComposerState& state, QWidget
     setViewportMargins(4, composer_detail::textTopInset, 4, composer_detail::textTopInset);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_notice->showIn(this, state.model().composerText());
+    // A paste that makes the draft too long goes into the draft whole, and comes back as a kept one does.
+    setLongTextTaker([this](const QString& whole) { m_state.model().setComposerText(whole); });
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (holdsBackDraft())
             return; // the beginning shown is not the draft

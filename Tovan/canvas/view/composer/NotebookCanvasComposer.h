@@ -2,6 +2,7 @@
 
 #include "canvas/model/CanvasFocusLayout.h"
 #include "canvas/model/NotebookCanvasComposerState.h"
+#include "ui-kit/LongTextNotice.h"
 
 #include <QAbstractButton>
 #include <QPlainTextEdit>
@@ -21,7 +22,6 @@ class CanvasComposerModeControl;
 class ComposerIconButton;
 class ComposerSubmitBorderBeam;
 class ContinuousClock;
-class LongTextNotice;
 class NotebookCanvasComposerContextRow;
 class NotebookCanvasRelationshipMenu;
 class NotebookCanvasScreenshotCapture;
@@ -29,9 +29,9 @@ class NotebookCanvasSlashCommandMenu;
 
 // The composer's text field: plain text bound to the draft, 1 to 5 lines high, with the slash
 // menu's keys (Return, arrows, Escape) while the menu is shown. A draft too long to lay out at once
-// (one given back at start) shows its beginning, read-only, with the notice beneath saying that all
-// of it is kept; Return still sends all of it.
-class ComposerTextField : public QPlainTextEdit {
+// (one given back at start, or made so by a paste or a drop) shows its beginning, read-only, with
+// the notice beneath saying that all of it is kept; Return still sends all of it.
+class ComposerTextField : public LongTextEdit {
     Q_OBJECT
 public:
     explicit ComposerTextField(NotebookCanvasComposerState& state, QWidget* parent = nullptr);

@@ -2,6 +2,7 @@
 
 #include "canvas/view/question/QuestionViewSupport.h"
 #include "ui-kit/ContinuousRoundedRect.h"
+#include "ui-kit/LongTextNotice.h"
 #include "ui-kit/PointingHandCursor.h"
 
 #include <QFontMetrics>
@@ -28,8 +29,10 @@ QuestionInlineEditor::QuestionInlineEditor(const QString& text, std::function<vo
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(z(7));
-    m_field = new QPlainTextEdit(this);
-    m_field->setPlainText(text);
+    auto* field = new LongTextEdit(this);
+    m_field = field;
+    m_notice = new LongTextNotice(this);
+    m_notice->showIn(m_field, text);
     m_field->setFrameShape(QFrame::NoFrame);
     m_field->setFixedHeight(z(72));
     QFont callout = TovanFonts::font(TextStyle::callout);
@@ -45,10 +48,19 @@ QuestionInlineEditor::QuestionInlineEditor(const QString& text, std::function<vo
     m_field->setPalette(p);
     m_field->installEventFilter(this);
     connect(m_field, &QPlainTextEdit::textChanged, this, [this, textChanged] {
-        if (textChanged)
+        // While the text is held back the field shows only its beginning.
+        if (textChanged && !m_notice->holdsBack())
             textChanged(m_field->toPlainText());
     });
+    // A paste that makes the question too long is kept whole and shown by its beginning.
+    field->setLongTextTaker([this, textChanged](const QString& whole) {
+        m_notice->showIn(m_field, whole);
+        m_field->moveCursor(QTextCursor::End);
+        if (textChanged)
+            textChanged(whole);
+    });
     column->addWidget(m_field);
+    column->addWidget(m_notice);
 
     auto* row = new QHBoxLayout;
     row->setSpacing(z(8));
@@ -73,12 +85,13 @@ QuestionInlineEditor::QuestionInlineEditor(const QString& text, std::function<vo
     m_save = saveButton;
 }
 
-QString QuestionInlineEditor::text() const { return m_field->toPlainText(); }
+QString QuestionInlineEditor::text() const { return m_notice->holdsBack() ? m_notice->heldText() : m_field->toPlainText(); }
 
 void QuestionInlineEditor::fitHeight(int height)
 {
     const int buttons = qMax(m_cancel->sizeHint().height(), m_save->sizeHint().height());
-    const int room = height - layout()->spacing() - buttons;
+    const int notice = m_notice->isHidden() ? 0 : m_notice->sizeHint().height() + layout()->spacing();
+    const int room = height - layout()->spacing() - buttons - notice;
     // At least one line of text stays in view.
     const int oneLine = QFontMetrics(m_field->font()).lineSpacing() + int(std::ceil(2 * m_field->document()->documentMargin()))
                         + m_field->contentsMargins().top() + m_field->contentsMargins().bottom();
@@ -87,7 +100,7 @@ void QuestionInlineEditor::fitHeight(int height)
 
 void QuestionInlineEditor::saveNow()
 {
-    const QString typed = m_field->toPlainText();
+    const QString typed = text();
     if (m_saveAction)
         m_saveAction(typed);
 }

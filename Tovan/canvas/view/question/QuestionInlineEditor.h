@@ -9,9 +9,13 @@ class QPlainTextEdit;
 
 namespace tovan {
 
+class LongTextNotice;
+
 // The inline question editor of both card forms: a multi-line field on a soft rounded fill, then
 // "Cancel" and "Save". Save hands the text on exactly as typed (the model trims it); Ctrl+Return
-// saves, Return alone starts a new line. Sizes are fixed card points, drawn at `zoom`.
+// saves, Return alone starts a new line. A text too long to lay out at once (given, or made so by
+// a paste) shows its beginning, read-only, over the long-text notice, and is saved whole. Sizes
+// are fixed card points, drawn at `zoom`.
 class QuestionInlineEditor : public QWidget {
     Q_OBJECT
 public:
@@ -26,6 +30,7 @@ public:
     QPlainTextEdit* field() const { return m_field; }
     QAbstractButton* cancelButton() const { return m_cancel; }
     QAbstractButton* saveButton() const { return m_save; }
+    LongTextNotice* longTextNotice() const { return m_notice; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -35,6 +40,7 @@ private:
     void saveNow();
 
     QPlainTextEdit* m_field;
+    LongTextNotice* m_notice;
     QAbstractButton* m_cancel;
     QAbstractButton* m_save;
     double m_zoom;
