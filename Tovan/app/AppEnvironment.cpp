@@ -108,6 +108,7 @@ AppEnvironment::AppEnvironment(AppConfiguration configuration, Seams seams)
     m_unsentText = std::make_unique<UnsentTextStore>(seams.unsentTextFolder.isEmpty() ? UnsentTextFiles::defaultFolder()
                                                                                       : seams.unsentTextFolder);
     m_unsentText->setNotKeptHandler([notices] { notices->addNotice(unsentTextNotSavedText()); });
+    m_unsentText->setKeptAgainHandler([notices] { notices->removeNotice(unsentTextNotSavedText()); });
     m_allowLoopbackHttp = loopbackHttp;
 }
 
@@ -115,6 +116,7 @@ AppEnvironment::~AppEnvironment()
 {
     m_defaults->setWriteFailureHandler({}); // the store outlives the notice it would set
     m_unsentText->setNotKeptHandler({});
+    m_unsentText->setKeptAgainHandler({});
 }
 
 QString AppEnvironment::temporaryExportsFolder()

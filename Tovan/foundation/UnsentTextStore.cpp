@@ -21,6 +21,7 @@ UnsentTextStore::UnsentTextStore(const QString& folder)
 UnsentTextStore::~UnsentTextStore()
 {
     m_notKept = nullptr; // whoever tells the learner may be gone already
+    m_keptAgain = nullptr;
     m_liveWrite.cancel();
     writeChangesNow();
     // Nothing is queued after the writes above: the worker posts no more to the context.
@@ -184,7 +185,7 @@ bool UnsentTextStore::saveBeforeQuit()
     // Everything is on disk again: a later refusal is told anew, whenever the reports of the
     // writes before come in.
     if (kept)
-        m_toldNotKept = false;
+        keptAgain();
     // The files hold the screens' texts as well now; the screens hand theirs over as they go.
     return kept;
 }
@@ -276,12 +277,18 @@ void UnsentTextStore::checkKept()
     const bool notKept = std::any_of(refused.cbegin(), refused.cend(),
                                      [&](const QUuid& account) { return keepsFor(account) && !onDisk(account).isEmpty(); });
     if (!notKept) {
-        m_toldNotKept = false;
+        keptAgain();
         return;
     }
     if (std::exchange(m_toldNotKept, true) || !m_notKept)
         return;
     m_notKept();
+}
+
+void UnsentTextStore::keptAgain()
+{
+    if (std::exchange(m_toldNotKept, false) && m_keptAgain)
+        m_keptAgain();
 }
 
 bool UnsentTextStore::keepsFor(const QUuid& account) const

@@ -106,6 +106,9 @@ public:
     // be read, the folder is a link): it lasts only until Tovan quits. Once for each run of such
     // failures; a write that keeps everything ends the run.
     void setNotKeptHandler(std::function<void()> handler) { m_notKept = std::move(handler); }
+    // Called when such a run ends because everything held is on disk again (room came back), so
+    // that what told the learner goes.
+    void setKeptAgainHandler(std::function<void()> handler) { m_keptAgain = std::move(handler); }
     // The notice went with the account's screens (a sign-out clears the window's notices): said
     // again now if a held text is still not on disk, else with the next write that fails.
     void tellAgainWhenNotKept();
@@ -129,6 +132,8 @@ private:
     void writeChangesNow();
     // Tells the learner when some held text of an account is not on disk.
     void checkKept();
+    // Everything held is on disk: a run of refusals that was told is over.
+    void keptAgain();
 
     QList<Watcher> m_watchers;
     QHash<QUuid, QList<Entry>> m_held;
@@ -141,6 +146,7 @@ private:
     QSet<QUuid> m_unwritten;                  // accounts whose file is behind what is held
     bool m_writeScheduled = false;
     std::function<void()> m_notKept;
+    std::function<void()> m_keptAgain;
     bool m_toldNotKept = false;
     QObject m_writeContext; // the scheduled write goes with the store
     ContinuousClock* m_clock = nullptr;
