@@ -24,6 +24,7 @@
 #include "foundation/PrivateFiles.h"
 #include "foundation/UnsentTextFiles.h"
 #include "foundation/UserDefaults.h"
+#include "mindmap/model/MindMapGenerationsAsked.h"
 #include "platform/supabase/SupabaseError.h"
 #include "sources/model/SourceReaderSessionCache.h"
 #include "sources/view/YouTubePlayerModule.h"
@@ -109,6 +110,7 @@ AppEnvironment::AppEnvironment(AppConfiguration configuration, Seams seams)
                                                                                       : seams.unsentTextFolder);
     m_unsentText->setNotKeptHandler([notices] { notices->addNotice(unsentTextNotSavedText()); });
     m_unsentText->setKeptAgainHandler([notices] { notices->removeNotice(unsentTextNotSavedText()); });
+    m_mindMapGenerationsAsked = std::make_unique<MindMapGenerationsAsked>();
     m_allowLoopbackHttp = loopbackHttp;
 }
 
@@ -170,6 +172,7 @@ DestinationScreenServices AppEnvironment::makeScreenServices(std::function<void(
     canvas.signOut = std::move(signOut);
     canvas.defaults = m_defaults;
     canvas.unsentText = m_unsentText.get();
+    canvas.mindMapGenerationsAsked = m_mindMapGenerationsAsked.get();
     WorkspaceExperienceDestinationServices& workspace = services.workspace;
     workspace.repository = m_workspaceExperienceRepository;
     workspace.sourceRepository = std::make_shared<RailwaySourceRepository>(client, loopbackHttp);
