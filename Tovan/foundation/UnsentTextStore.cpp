@@ -73,7 +73,8 @@ void UnsentTextStore::keep(const QUuid& account, const QList<Entry>& entries)
         QList<Entry>& held = m_held[account];
         const auto same = std::find_if(held.begin(), held.end(), [&](const Entry& e) { return e.key == entry.key; });
         // The same text handed over again (the screen going after a quit kept it) writes nothing.
-        if (same != held.end() && same->text == entry.text && same->revision == entry.revision)
+        if (same != held.end() && same->text == entry.text && same->revision == entry.revision
+            && same->workspace == entry.workspace && same->quiz == entry.quiz)
             continue;
         if (same != held.end())
             held.erase(same);
@@ -127,6 +128,32 @@ void UnsentTextStore::forgetAllBut(const QUuid& account)
     m_unwritten.removeIf([&](const QUuid& other) { return other != account; });
     m_files->removeAllBut(account);
     readBack(account);
+}
+
+void UnsentTextStore::discard(const QUuid& account, const std::function<bool(const Entry&)>& gone)
+{
+    const auto found = m_held.find(account);
+    if (found == m_held.end() || !gone)
+        return;
+    if (found->removeIf(gone) == 0)
+        return;
+    if (found->isEmpty())
+        m_held.erase(found);
+    changed(account);
+}
+
+void UnsentTextStore::discardNotebooks(const QUuid& account, const QSet<QUuid>& notebooks)
+{
+    discard(account, [&notebooks](const Entry& e) {
+        return e.key.place == Place::composer && notebooks.contains(e.key.id);
+    });
+}
+
+void UnsentTextStore::discardWorkspace(const QUuid& account, const QUuid& workspace)
+{
+    if (workspace.isNull())
+        return;
+    discard(account, [&workspace](const Entry& e) { return e.workspace == workspace; });
 }
 
 void UnsentTextStore::drop(const QUuid& account)

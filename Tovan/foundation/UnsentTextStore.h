@@ -51,6 +51,11 @@ public:
         // The server's revision of the saved answer the text was typed over, where the place has
         // one (a practice-test draft); 0 otherwise.
         qint64 revision = 0;
+        // What holds the place, where it is known, so that the text goes when that is gone: the
+        // workspace of the notebook or quiz, and the quiz of an answer. Null in texts kept before
+        // they were recorded.
+        QUuid workspace{};
+        QUuid quiz{};
     };
     using Source = std::function<QList<Entry>()>;
 
@@ -92,6 +97,15 @@ public:
     // keeps texts of `account` alone. When `account` was not the one kept for, its file is read back.
     void forgetAllBut(const QUuid& account);
     bool holds(const QUuid& account) const;
+
+    // What the texts belonged to is gone (deleted here, or the backend or the workspace's list says
+    // it no longer exists): the account's held texts `gone` names are dropped, on disk too. A live
+    // screen's own texts are its own to drop.
+    void discard(const QUuid& account, const std::function<bool(const Entry&)>& gone);
+    // The drafts of these notebooks, and every text held for them.
+    void discardNotebooks(const QUuid& account, const QSet<QUuid>& notebooks);
+    // The texts of a workspace that is gone.
+    void discardWorkspace(const QUuid& account, const QUuid& workspace);
 
     // Returns once the writes asked for so far have ended; asks for none.
     void waitForWrites();

@@ -515,6 +515,52 @@ private Q_SLOTS:
         QVERIFY(!store.holds(kAccount));
     }
 
+    // A notebook the backend says no longer exists takes its draft with it, from the composer's
+    // keeping and from the store; one that cannot be reached now (offline, the service down)
+    // keeps it for its return.
+    void aNotebookFoundGoneTakesItsDraftWithIt_data()
+    {
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("no longer exists (404)") << 0 << false;
+        QTest::newRow("notebook_not_found") << 1 << false;
+        QTest::newRow("offline") << 2 << true;
+        QTest::newRow("service down (503)") << 3 << true;
+    }
+    void aNotebookFoundGoneTakesItsDraftWithIt()
+    {
+        using namespace tst_notebookcanvasdraftkeeping;
+        QFETCH(int, failure);
+        QFETCH(bool, kept);
+        UnsentTextStore store;
+        store.keep(kAccount, {{composerOf(notebookUuid()), QStringLiteral("typed before it went")}});
+        {
+            Screen opened(&store);
+            QCOMPARE(opened.model->composerText(), QStringLiteral("typed before it went"));
+            switch (failure) {
+            case 0:
+                opened.repo.snapshots.pushError(RailwayClientError::server(
+                    QStringLiteral("not_found"), QStringLiteral("That Tovan record is unavailable."), false));
+                break;
+            case 1:
+                opened.repo.snapshots.pushError(
+                    RailwayClientError::server(QStringLiteral("notebook_not_found"), QStringLiteral("Gone"), false));
+                break;
+            case 2: opened.repo.snapshots.pushError(TransportError(TransportError::Kind::notConnectedToInternet)); break;
+            default:
+                opened.repo.snapshots.pushError(
+                    RailwayClientError::server(QStringLiteral("http_503"), QStringLiteral("Unavailable"), true));
+            }
+            awaitTask(opened.model->load());
+            QVERIFY(opened.model->failureText());
+            store.hold(kAccount);
+            QCOMPARE(store.holds(kAccount), kept);
+        }
+        spin();
+        QCOMPARE(store.take(kAccount, composerOf(notebookUuid())),
+                 kept ? std::optional(QStringLiteral("typed before it went")) : std::nullopt);
+    }
+
     // The service ends the session with the notebook on screen: the live composer is read.
     void aSessionTheServiceEndedReadsTheLiveComposer()
     {

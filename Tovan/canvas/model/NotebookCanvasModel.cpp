@@ -62,22 +62,32 @@ NotebookCanvasModel::~NotebookCanvasModel()
 {
     // Home, a link, another section or the closed window: the draft waits for the notebook's return.
     if (m_unsentTextStore)
-        m_unsentTextStore->keep(m_unsentTextAccount, {{{UnsentTextStore::Place::composer, m_notebookID}, unsentText()}});
+        m_unsentTextStore->keep(m_unsentTextAccount, unsentEntries());
     // Operations resumed by the stop below find the model gone before they touch it.
     *m_alive = false;
     m_lifetime.request_stop();
 }
 
-void NotebookCanvasModel::keepUnsentTextIn(UnsentTextStore& store, const QUuid& account)
+QList<UnsentTextStore::Entry> NotebookCanvasModel::unsentEntries() const
+{
+    if (m_notebookGone)
+        return {};
+    UnsentTextStore::Entry entry{{UnsentTextStore::Place::composer, m_notebookID}, unsentText()};
+    entry.workspace = m_unsentTextWorkspace;
+    return {entry};
+}
+
+void NotebookCanvasModel::keepUnsentTextIn(UnsentTextStore& store, const QUuid& account, const QUuid& workspace)
 {
     m_unsentTextStore = &store;
     m_unsentTextAccount = account;
+    m_unsentTextWorkspace = workspace;
     const UnsentTextStore::Key key{UnsentTextStore::Place::composer, m_notebookID};
     // Something typed since is newer; the held text stays held.
     if (text::trimmed(m_composerText).isEmpty())
         if (std::optional<QString> text = store.take(account, key))
             setComposerText(std::move(*text));
-    store.watch(this, account, [this, key] { return QList<UnsentTextStore::Entry>{{key, unsentText()}}; });
+    store.watch(this, account, [this] { return unsentEntries(); });
     // Typed, cleared, sent or taken by the backend: the draft on disk follows within moments, so a
     // crash loses at most those.
     const auto changed = [this] { m_unsentTextStore->liveTextChanged(m_unsentTextAccount); };
@@ -267,6 +277,13 @@ QCoro::Task<void> NotebookCanvasModel::load()
         co_return;
     if (failure) {
         const TovanFailurePresentation presentation(failure, QStringLiteral("this notebook"));
+        // Gone for good (not a connection or a service that may come back): its draft could reach
+        // nothing any more, so it is kept neither on disk nor when the learner leaves.
+        if (presentation.kind == TovanFailureKind::deleted && m_unsentTextStore && !m_notebookGone) {
+            m_notebookGone = true;
+            m_unsentTextStore->discardNotebooks(m_unsentTextAccount, {m_notebookID});
+            m_unsentTextStore->liveTextChanged(m_unsentTextAccount);
+        }
         setState(Failed{canvasmodelcore_detail::snapshotFailureText(presentation), presentation.kind,
                         presentation.retryable});
         co_return;
