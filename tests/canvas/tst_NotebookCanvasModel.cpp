@@ -561,6 +561,31 @@ private Q_SLOTS:
                  kept ? std::optional(QStringLiteral("typed before it went")) : std::nullopt);
     }
 
+    // A draft left in a loaded notebook names the workspace the backend gave the notebook, so
+    // that it can go with it; one left before the notebook loaded names none.
+    void aKeptDraftNamesItsNotebooksWorkspace()
+    {
+        using namespace tst_notebookcanvasdraftkeeping;
+        UnsentTextStore store;
+        {
+            Screen loaded(&store);
+            loaded.model->setComposerText(QStringLiteral("Why is light bent?"));
+        }
+        {
+            FakeCanvasRepository repo;
+            NotebookCanvasModel unloaded(uuidN(901), std::nullopt, std::nullopt, repo, [] { return fixedNow(); });
+            unloaded.keepUnsentTextIn(store, kAccount);
+            unloaded.setComposerText(QStringLiteral("Typed while it loads"));
+        }
+        const std::optional<UnsentTextStore::Entry> kept = store.takeEntry(kAccount, composerOf(notebookUuid()));
+        QVERIFY(kept);
+        QCOMPARE(kept->workspace, makeSnapshot().notebook.workspaceId);
+        QVERIFY(!kept->workspace.isNull());
+        const std::optional<UnsentTextStore::Entry> early = store.takeEntry(kAccount, composerOf(uuidN(901)));
+        QVERIFY(early);
+        QVERIFY(early->workspace.isNull());
+    }
+
     // The service ends the session with the notebook on screen: the live composer is read.
     void aSessionTheServiceEndedReadsTheLiveComposer()
     {

@@ -42,7 +42,7 @@ NotebookCanvasView* notebookCanvasDestination(const NotebookCanvasArguments& arg
                                                         arguments.initialPrincipleID, *setup.repository);
     setup.accountID = navigator.account().userID;
     if (UnsentTextStore* unsent = services.unsentText)
-        setup.model->keepUnsentTextIn(*unsent, setup.accountID, arguments.workspaceID);
+        setup.model->keepUnsentTextIn(*unsent, setup.accountID);
     setup.accountName = navigator.account().slug;
     if (services.makeSourceRepository)
         setup.sourceRepository = services.makeSourceRepository();

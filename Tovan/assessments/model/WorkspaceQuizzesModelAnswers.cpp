@@ -145,8 +145,8 @@ QList<UnsentTextStore::Entry> WorkspaceQuizzesModel::unsentAnswers() const
                                                                      draft->responseText}
                                             : UnsentTextStore::Entry{{UnsentTextStore::Place::practiceAnswer, item.id},
                                                                      draft->responseText, draft->revision};
-        // So that it goes with its quiz or its workspace.
-        entry.workspace = m_workspaceID;
+        // So that it goes with its quiz or its workspace, as the backend names them.
+        entry.workspace = m_session->quiz.workspaceId;
         entry.quiz = m_session->quiz.id;
         entries.append(std::move(entry));
     }

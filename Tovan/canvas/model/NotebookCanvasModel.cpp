@@ -73,15 +73,16 @@ QList<UnsentTextStore::Entry> NotebookCanvasModel::unsentEntries() const
     if (m_notebookGone)
         return {};
     UnsentTextStore::Entry entry{{UnsentTextStore::Place::composer, m_notebookID}, unsentText()};
-    entry.workspace = m_unsentTextWorkspace;
+    // Its own, as the backend sent it: a link may name another workspace than the notebook's.
+    if (m_notebook)
+        entry.workspace = m_notebook->workspaceId;
     return {entry};
 }
 
-void NotebookCanvasModel::keepUnsentTextIn(UnsentTextStore& store, const QUuid& account, const QUuid& workspace)
+void NotebookCanvasModel::keepUnsentTextIn(UnsentTextStore& store, const QUuid& account)
 {
     m_unsentTextStore = &store;
     m_unsentTextAccount = account;
-    m_unsentTextWorkspace = workspace;
     const UnsentTextStore::Key key{UnsentTextStore::Place::composer, m_notebookID};
     // Something typed since is newer; the held text stays held.
     if (text::trimmed(m_composerText).isEmpty())

@@ -177,9 +177,10 @@ public:
     // notebook now, unless the composer holds something typed already. Only the text comes back:
     // its parent, relationship, passage and images may no longer stand. While the notebook is open
     // the store's file follows each change of that text within moments, so a crash loses at most
-    // those. Called once. `workspace` is the notebook's, kept with the text so that it goes with
-    // the workspace; a notebook the backend says is gone takes its text with it.
-    void keepUnsentTextIn(UnsentTextStore& store, const QUuid& account, const QUuid& workspace = {});
+    // those. Called once. The text carries the workspace the loaded notebook names, so that it
+    // goes with the workspace or when the workspace no longer lists the notebook; a notebook the
+    // backend says is gone takes its text with it.
+    void keepUnsentTextIn(UnsentTextStore& store, const QUuid& account);
     const std::optional<QUuid>& composerParentID() const { return m_composerParentID; }
     void setComposerParentID(std::optional<QUuid> value);
     CanvasEdgeType composerEdgeType() const { return m_composerEdgeType; }
@@ -528,7 +529,6 @@ private:
     std::stop_source m_lifetime;
     UnsentTextStore* m_unsentTextStore = nullptr; // outlives the model
     QUuid m_unsentTextAccount;
-    QUuid m_unsentTextWorkspace;
     // The backend said the notebook no longer exists: nothing typed in it is kept.
     bool m_notebookGone = false;
     QList<UnsentTextStore::Entry> unsentEntries() const;
