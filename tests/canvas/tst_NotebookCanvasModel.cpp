@@ -559,6 +559,17 @@ private Q_SLOTS:
         spin();
         QCOMPARE(store.take(kAccount, composerOf(notebookUuid())),
                  kept ? std::optional(QStringLiteral("typed before it went")) : std::nullopt);
+
+        // Found after all by a later load (Try Again): what its composer holds is kept again.
+        Screen retried(&store);
+        retried.model->setComposerText(QStringLiteral("typed after"));
+        retried.repo.snapshots.pushError(RailwayClientError::server(QStringLiteral("not_found"), QStringLiteral("Gone"), false));
+        awaitTask(retried.model->load());
+        retried.repo.snapshots.push(makeSnapshot());
+        awaitTask(retried.model->load());
+        QVERIFY(!retried.model->failureText());
+        store.hold(kAccount);
+        QCOMPARE(store.take(kAccount, composerOf(notebookUuid())), std::optional(QStringLiteral("typed after")));
     }
 
     // A draft left in a loaded notebook names the workspace the backend gave the notebook, so

@@ -291,6 +291,9 @@ QCoro::Task<void> NotebookCanvasModel::load()
     }
     setState(Loaded{});
     setMutationError(std::nullopt);
+    // There after all (Try Again answered): what the composer holds is kept again.
+    if (std::exchange(m_notebookGone, false) && m_unsentTextStore)
+        m_unsentTextStore->liveTextChanged(m_unsentTextAccount);
 
     if (!m_selectedQuestionID && m_initialQuestionID && indexOfQuestion(*m_initialQuestionID) >= 0) {
         setSelectedQuestionID(m_initialQuestionID);
