@@ -102,9 +102,9 @@ public:
     // it no longer exists): the account's held texts `gone` names are dropped, on disk too. A live
     // screen's own texts are its own to drop.
     void discard(const QUuid& account, const std::function<bool(const Entry&)>& gone);
-    // The drafts of these notebooks, and every text held for them.
+    // The composer drafts held for these notebooks.
     void discardNotebooks(const QUuid& account, const QSet<QUuid>& notebooks);
-    // The texts of a workspace that is gone.
+    // The texts that name this workspace as theirs.
     void discardWorkspace(const QUuid& account, const QUuid& workspace);
 
     // Returns once the writes asked for so far have ended; asks for none.
