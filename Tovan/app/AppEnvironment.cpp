@@ -24,6 +24,7 @@
 #include "foundation/PrivateFiles.h"
 #include "foundation/UnsentTextFiles.h"
 #include "foundation/UserDefaults.h"
+#include "mindmap/model/MindMapGenerationsAsked.h"
 #include "platform/supabase/SupabaseError.h"
 #include "sources/model/SourceReaderSessionCache.h"
 #include "sources/view/YouTubePlayerModule.h"
@@ -112,6 +113,8 @@ AppEnvironment::AppEnvironment(AppConfiguration configuration, Seams seams)
     m_unsentText = std::make_unique<UnsentTextStore>(seams.unsentTextFolder.isEmpty() ? UnsentTextFiles::defaultFolder()
                                                                                       : seams.unsentTextFolder);
     m_unsentText->setNotKeptHandler([notices] { notices->addNotice(unsentTextNotSavedText()); });
+    m_unsentText->setKeptAgainHandler([notices] { notices->removeNotice(unsentTextNotSavedText()); });
+    m_mindMapGenerationsAsked = std::make_unique<MindMapGenerationsAsked>();
     m_allowLoopbackHttp = loopbackHttp;
 }
 
@@ -119,6 +122,7 @@ AppEnvironment::~AppEnvironment()
 {
     m_defaults->setWriteFailureHandler({}); // the store outlives the notice it would set
     m_unsentText->setNotKeptHandler({});
+    m_unsentText->setKeptAgainHandler({});
 }
 
 QString AppEnvironment::temporaryExportsFolder()
@@ -172,6 +176,7 @@ DestinationScreenServices AppEnvironment::makeScreenServices(std::function<void(
     canvas.signOut = std::move(signOut);
     canvas.defaults = m_defaults;
     canvas.unsentText = m_unsentText.get();
+    canvas.mindMapGenerationsAsked = m_mindMapGenerationsAsked.get();
     WorkspaceExperienceDestinationServices& workspace = services.workspace;
     workspace.repository = m_workspaceExperienceRepository;
     workspace.sourceRepository = std::make_shared<RailwaySourceRepository>(client, loopbackHttp);

@@ -37,6 +37,7 @@ class RootModel;
 struct DestinationScreenServices;
 class ExportDestinationChoosing;
 class WorkspaceMediaModel;
+class MindMapGenerationsAsked;
 
 // The one owner of every long-lived service, built once from the configuration; also purges an
 // account's local data when it signs out or another account signs in.
@@ -183,6 +184,7 @@ private:
     std::unique_ptr<QuizRestorationStore> m_quizRestorationStore;
     std::shared_ptr<TovanSettingsUpdater> m_settingsUpdater;
     std::unique_ptr<UnsentTextStore> m_unsentText;
+    std::unique_ptr<MindMapGenerationsAsked> m_mindMapGenerationsAsked;
     bool m_allowLoopbackHttp = false;
     NetworkPathMonitorFactory m_networkPathMonitor;
 };

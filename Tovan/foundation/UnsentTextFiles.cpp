@@ -53,7 +53,20 @@ QByteArray line(const UnsentTextFiles::Entry& entry)
     object.insert("text", entry.text);
     if (entry.revision != 0)
         object.insert("revision", entry.revision);
+    if (!entry.workspace.isNull())
+        object.insert("workspace", uuid::lower(entry.workspace));
+    if (!entry.quiz.isNull())
+        object.insert("quiz", uuid::lower(entry.quiz));
     return object.toJson() + '\n';
+}
+
+QUuid owner(const JsonValueRef& value)
+{
+    try {
+        return value.optionalUuid().value_or(QUuid());
+    } catch (const TovanError&) {
+        return {};
+    }
 }
 
 std::optional<UnsentTextFiles::Entry> decodeLine(QByteArrayView bytes)
@@ -69,6 +82,9 @@ std::optional<UnsentTextFiles::Entry> decodeLine(QByteArrayView bytes)
         entry.revision = object["revision"].optionalInteger().value_or(0);
         if (!fits(entry))
             return std::nullopt;
+        // Only what it belonged to is lost with a garbled one: the text stays.
+        entry.workspace = owner(object["workspace"]);
+        entry.quiz = owner(object["quiz"]);
         return entry;
     } catch (const TovanError&) {
         return std::nullopt;

@@ -70,9 +70,9 @@ public:
     // written or removed in it, so that a test can swap the folder at exactly that moment.
     void setBeforeActHandler(std::function<void()> handler) { m_beforeAct = std::move(handler); }
 
-    // The file's bytes: one JSON object a line ({"place", "id", "text"} and "revision" when it is
-    // not 0), in the order given, within the limits above. `whole` tells whether every non-blank
-    // text is in them.
+    // The file's bytes: one JSON object a line ({"place", "id", "text"}, "revision" when it is not
+    // 0, "workspace" and "quiz" when they are known), in the order given, within the limits above.
+    // `whole` tells whether every non-blank text is in them.
     static QByteArray encode(const QList<Entry>& entries, bool* whole = nullptr);
     // Every line that decodes to a text within the limits; a torn or garbled line is passed over. A
     // later line for the same place replaces an earlier one.

@@ -21,6 +21,7 @@ UnsentTextStore::UnsentTextStore(const QString& folder)
 UnsentTextStore::~UnsentTextStore()
 {
     m_notKept = nullptr; // whoever tells the learner may be gone already
+    m_keptAgain = nullptr;
     m_liveWrite.cancel();
     writeChangesNow();
     // Nothing is queued after the writes above: the worker posts no more to the context.
@@ -72,7 +73,8 @@ void UnsentTextStore::keep(const QUuid& account, const QList<Entry>& entries)
         QList<Entry>& held = m_held[account];
         const auto same = std::find_if(held.begin(), held.end(), [&](const Entry& e) { return e.key == entry.key; });
         // The same text handed over again (the screen going after a quit kept it) writes nothing.
-        if (same != held.end() && same->text == entry.text && same->revision == entry.revision)
+        if (same != held.end() && same->text == entry.text && same->revision == entry.revision
+            && same->workspace == entry.workspace && same->quiz == entry.quiz)
             continue;
         if (same != held.end())
             held.erase(same);
@@ -126,6 +128,32 @@ void UnsentTextStore::forgetAllBut(const QUuid& account)
     m_unwritten.removeIf([&](const QUuid& other) { return other != account; });
     m_files->removeAllBut(account);
     readBack(account);
+}
+
+void UnsentTextStore::discard(const QUuid& account, const std::function<bool(const Entry&)>& gone)
+{
+    const auto found = m_held.find(account);
+    if (found == m_held.end() || !gone)
+        return;
+    if (found->removeIf(gone) == 0)
+        return;
+    if (found->isEmpty())
+        m_held.erase(found);
+    changed(account);
+}
+
+void UnsentTextStore::discardNotebooks(const QUuid& account, const QSet<QUuid>& notebooks)
+{
+    discard(account, [&notebooks](const Entry& e) {
+        return e.key.place == Place::composer && notebooks.contains(e.key.id);
+    });
+}
+
+void UnsentTextStore::discardWorkspace(const QUuid& account, const QUuid& workspace)
+{
+    if (workspace.isNull())
+        return;
+    discard(account, [&workspace](const Entry& e) { return e.workspace == workspace; });
 }
 
 void UnsentTextStore::drop(const QUuid& account)
@@ -184,7 +212,7 @@ bool UnsentTextStore::saveBeforeQuit()
     // Everything is on disk again: a later refusal is told anew, whenever the reports of the
     // writes before come in.
     if (kept)
-        m_toldNotKept = false;
+        keptAgain();
     // The files hold the screens' texts as well now; the screens hand theirs over as they go.
     return kept;
 }
@@ -276,12 +304,18 @@ void UnsentTextStore::checkKept()
     const bool notKept = std::any_of(refused.cbegin(), refused.cend(),
                                      [&](const QUuid& account) { return keepsFor(account) && !onDisk(account).isEmpty(); });
     if (!notKept) {
-        m_toldNotKept = false;
+        keptAgain();
         return;
     }
     if (std::exchange(m_toldNotKept, true) || !m_notKept)
         return;
     m_notKept();
+}
+
+void UnsentTextStore::keptAgain()
+{
+    if (std::exchange(m_toldNotKept, false) && m_keptAgain)
+        m_keptAgain();
 }
 
 bool UnsentTextStore::keepsFor(const QUuid& account) const

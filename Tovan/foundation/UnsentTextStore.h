@@ -51,6 +51,11 @@ public:
         // The server's revision of the saved answer the text was typed over, where the place has
         // one (a practice-test draft); 0 otherwise.
         qint64 revision = 0;
+        // What holds the place, where it is known, so that the text goes when that is gone: the
+        // workspace of the notebook or quiz, and the quiz of an answer. Null in texts kept before
+        // they were recorded.
+        QUuid workspace{};
+        QUuid quiz{};
     };
     using Source = std::function<QList<Entry>()>;
 
@@ -93,6 +98,15 @@ public:
     void forgetAllBut(const QUuid& account);
     bool holds(const QUuid& account) const;
 
+    // What the texts belonged to is gone (deleted here, or the backend or the workspace's list says
+    // it no longer exists): the account's held texts `gone` names are dropped, on disk too. A live
+    // screen's own texts are its own to drop.
+    void discard(const QUuid& account, const std::function<bool(const Entry&)>& gone);
+    // The composer drafts held for these notebooks.
+    void discardNotebooks(const QUuid& account, const QSet<QUuid>& notebooks);
+    // The texts that name this workspace as theirs.
+    void discardWorkspace(const QUuid& account, const QUuid& workspace);
+
     // Returns once the writes asked for so far have ended; asks for none.
     void waitForWrites();
     // At quit: keeps what the live screens hold, as hold() does for their accounts, and returns once
@@ -106,6 +120,9 @@ public:
     // be read, the folder is a link): it lasts only until Tovan quits. Once for each run of such
     // failures; a write that keeps everything ends the run.
     void setNotKeptHandler(std::function<void()> handler) { m_notKept = std::move(handler); }
+    // Called when such a run ends because everything held is on disk again (room came back), so
+    // that what told the learner goes.
+    void setKeptAgainHandler(std::function<void()> handler) { m_keptAgain = std::move(handler); }
     // The notice went with the account's screens (a sign-out clears the window's notices): said
     // again now if a held text is still not on disk, else with the next write that fails.
     void tellAgainWhenNotKept();
@@ -129,6 +146,8 @@ private:
     void writeChangesNow();
     // Tells the learner when some held text of an account is not on disk.
     void checkKept();
+    // Everything held is on disk: a run of refusals that was told is over.
+    void keptAgain();
 
     QList<Watcher> m_watchers;
     QHash<QUuid, QList<Entry>> m_held;
@@ -141,6 +160,7 @@ private:
     QSet<QUuid> m_unwritten;                  // accounts whose file is behind what is held
     bool m_writeScheduled = false;
     std::function<void()> m_notKept;
+    std::function<void()> m_keptAgain;
     bool m_toldNotKept = false;
     QObject m_writeContext; // the scheduled write goes with the store
     ContinuousClock* m_clock = nullptr;

@@ -771,7 +771,8 @@ private Q_SLOTS:
 
     // A disk that refuses what the learner typed and has not sent (full, read-only) is told on the
     // window, in words, while the text lasts only until Tovan quits; the quit, before the window goes,
-    // writes what the screens hold and says when that too is refused.
+    // writes what the screens hold and says when that too is refused. Once a write keeps it all again,
+    // the notice goes.
     void unsentTextThatCannotBeSavedIsTold_data()
     {
         QTest::addColumn<int>("error");
@@ -802,7 +803,12 @@ private Q_SLOTS:
             QVERIFY(notice && notice->isVisible());
             QCOMPARE(notice->message(), AppEnvironment::unsentTextNotSavedText());
             QCOMPARE(t.environment->saveBeforeQuit(), std::optional(AppEnvironment::unsentTextLostAtQuitText()));
+            unsent.keep(accountA, {{{UnsentTextStore::Place::quizAnswer, QUuid::createUuid()}, QStringLiteral("argon")}});
         }
+        // Room again: the next write keeps everything, and the notice that said otherwise goes.
+        unsent.keep(accountA, {{{UnsentTextStore::Place::quizAnswer, QUuid::createUuid()}, QStringLiteral("neon")}});
+        QTRY_COMPARE(t.environment->routeCoordinator()->notice(), std::nullopt);
+        QTRY_VERIFY(!root->findChild<TovanRouteNotice*>() || !root->findChild<TovanRouteNotice*>()->isVisible());
         QCOMPARE(t.environment->saveBeforeQuit(), std::nullopt);
     }
 

@@ -109,6 +109,34 @@ private Q_SLOTS:
         QCOMPARE(pending.size(), 3);
     }
 
+    // A sentence whose cause is over leaves the notice, with the space that joined it; the others
+    // stay as they were, and a notice left empty is none.
+    void aSentenceLeavesTheNotice_data()
+    {
+        QTest::addColumn<QStringList>("added");
+        QTest::addColumn<QString>("removed");
+        QTest::addColumn<std::optional<QString>>("left");
+        const QString disk = QStringLiteral("Tovan can’t save its settings.");
+        const QString typed = QStringLiteral("Tovan can’t save what you’ve typed.");
+        QTest::newRow("alone") << QStringList{typed} << typed << std::optional<QString>();
+        QTest::newRow("first of two") << QStringList{typed, disk} << typed << std::optional(disk);
+        QTest::newRow("last of two") << QStringList{disk, typed} << typed << std::optional(disk);
+        QTest::newRow("not there") << QStringList{disk} << typed << std::optional(disk);
+    }
+    void aSentenceLeavesTheNotice()
+    {
+        QFETCH(QStringList, added);
+        QFETCH(QString, removed);
+        QFETCH(std::optional<QString>, left);
+        TovanRouteCoordinator c;
+        for (const QString& sentence : added)
+            c.addNotice(sentence);
+        QSignalSpy notice(&c, &TovanRouteCoordinator::noticeChanged);
+        c.removeNotice(removed);
+        QCOMPARE(c.notice(), left);
+        QCOMPARE(notice.size(), added.contains(removed) ? 1 : 0);
+    }
+
     void storeKeyIsLowerCase()
     {
         using namespace routecoordinationtest;

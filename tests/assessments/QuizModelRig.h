@@ -174,11 +174,11 @@ struct Rig {
             [this](const QuizGapAction& gap) { explored.append(gap); }, initialAssessment, initialAttempt);
     }
     // The model again, handing what the learner leaves unsent to `unsent` and taking it back from
-    // there, as the application's models do.
-    void keepUnsentIn(UnsentTextStore& unsent)
+    // there, as the application's models do; of another workspace when one is given.
+    void keepUnsentIn(UnsentTextStore& unsent, const QUuid& workspace = kWorkspace)
     {
         model = std::make_unique<WorkspaceQuizzesModel>(
-            kAccount, kWorkspace,
+            kAccount, workspace,
             WorkspaceQuizzesModel::Dependencies{repository, cache, store, activities, clock, [this] { return wallNow; }, &unsent},
             [this](const QuizGapAction& gap) { explored.append(gap); });
     }

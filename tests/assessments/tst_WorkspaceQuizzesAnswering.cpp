@@ -165,6 +165,48 @@ private Q_SLOTS:
         QVERIFY(!again.model->drafts().contains(itemID(2)));
     }
 
+    // An answer kept for a quiz that the workspace's whole list no longer holds goes with the quiz;
+    // a list cut short (fewer than its count), a failed load, or another workspace's list keep it.
+    void answersOfAQuizNoLongerListedGo_data()
+    {
+        QTest::addColumn<QString>("overview");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("still listed") << QStringLiteral("listed") << true;
+        QTest::newRow("left off the whole list") << QStringLiteral("unlisted") << false;
+        QTest::newRow("left off a shortened list") << QStringLiteral("shortened") << true;
+        QTest::newRow("offline") << QStringLiteral("offline") << true;
+        QTest::newRow("another workspace's list") << QStringLiteral("elsewhere") << true;
+    }
+    void answersOfAQuizNoLongerListedGo()
+    {
+        QFETCH(QString, overview);
+        QFETCH(bool, kept);
+        UnsentTextStore unsent;
+        {
+            Rig rig;
+            rig.keepUnsentIn(unsent);
+            rig.loadWith(snapshotOf());
+            rig.model->applySession(sessionOf(kQuiz, kAttempt, QuizDeliveryMode::quiz));
+            rig.model->updateQuizResponse(QStringLiteral("oxygen"));
+        }
+        QVERIFY(unsent.holds(kAccount));
+        Rig again;
+        again.keepUnsentIn(unsent, overview == QLatin1String("elsewhere") ? uuidOf("a0a0a0a0-0000-4000-8000-00000000000b")
+                                                                          : kWorkspace);
+        WorkspaceQuizSnapshot list = snapshotOf(overview == QLatin1String("listed") ? QList{quizAssessment(), practiceAssessment()}
+                                                                                  : QList{practiceAssessment()});
+        if (overview == QLatin1String("shortened"))
+            list.totalSavedAssessmentCount = 2;
+        if (overview == QLatin1String("offline")) {
+            again.repository.fail(QStringLiteral("snapshot"), TransportError(TransportError::Kind::notConnectedToInternet));
+            again.run(again.model->load(false));
+        } else {
+            again.loadWith(list);
+        }
+        QCOMPARE(unsent.take(kAccount, {UnsentTextStore::Place::quizAnswer, itemID(0)}),
+                 kept ? std::optional(QStringLiteral("oxygen")) : std::nullopt);
+    }
+
     // A written answer reaches the disk moments after it is typed, the quiz still open, so a kill
     // then loses none of it; graded, it leaves the disk too.
     void aTypedAnswerOutlivesAKill()

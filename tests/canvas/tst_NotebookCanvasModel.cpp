@@ -515,6 +515,88 @@ private Q_SLOTS:
         QVERIFY(!store.holds(kAccount));
     }
 
+    // A notebook the backend says no longer exists takes its draft with it, from the composer's
+    // keeping and from the store; one that cannot be reached now (offline, the service down)
+    // keeps it for its return.
+    void aNotebookFoundGoneTakesItsDraftWithIt_data()
+    {
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("no longer exists (404)") << 0 << false;
+        QTest::newRow("notebook_not_found") << 1 << false;
+        QTest::newRow("offline") << 2 << true;
+        QTest::newRow("service down (503)") << 3 << true;
+    }
+    void aNotebookFoundGoneTakesItsDraftWithIt()
+    {
+        using namespace tst_notebookcanvasdraftkeeping;
+        QFETCH(int, failure);
+        QFETCH(bool, kept);
+        UnsentTextStore store;
+        store.keep(kAccount, {{composerOf(notebookUuid()), QStringLiteral("typed before it went")}});
+        {
+            Screen opened(&store);
+            QCOMPARE(opened.model->composerText(), QStringLiteral("typed before it went"));
+            switch (failure) {
+            case 0:
+                opened.repo.snapshots.pushError(RailwayClientError::server(
+                    QStringLiteral("not_found"), QStringLiteral("That Tovan record is unavailable."), false));
+                break;
+            case 1:
+                opened.repo.snapshots.pushError(
+                    RailwayClientError::server(QStringLiteral("notebook_not_found"), QStringLiteral("Gone"), false));
+                break;
+            case 2: opened.repo.snapshots.pushError(TransportError(TransportError::Kind::notConnectedToInternet)); break;
+            default:
+                opened.repo.snapshots.pushError(
+                    RailwayClientError::server(QStringLiteral("http_503"), QStringLiteral("Unavailable"), true));
+            }
+            awaitTask(opened.model->load());
+            QVERIFY(opened.model->failureText());
+            store.hold(kAccount);
+            QCOMPARE(store.holds(kAccount), kept);
+        }
+        spin();
+        QCOMPARE(store.take(kAccount, composerOf(notebookUuid())),
+                 kept ? std::optional(QStringLiteral("typed before it went")) : std::nullopt);
+
+        // Found after all by a later load (Try Again): what its composer holds is kept again.
+        Screen retried(&store);
+        retried.model->setComposerText(QStringLiteral("typed after"));
+        retried.repo.snapshots.pushError(RailwayClientError::server(QStringLiteral("not_found"), QStringLiteral("Gone"), false));
+        awaitTask(retried.model->load());
+        retried.repo.snapshots.push(makeSnapshot());
+        awaitTask(retried.model->load());
+        QVERIFY(!retried.model->failureText());
+        store.hold(kAccount);
+        QCOMPARE(store.take(kAccount, composerOf(notebookUuid())), std::optional(QStringLiteral("typed after")));
+    }
+
+    // A draft left in a loaded notebook names the workspace the backend gave the notebook, so
+    // that it can go with it; one left before the notebook loaded names none.
+    void aKeptDraftNamesItsNotebooksWorkspace()
+    {
+        using namespace tst_notebookcanvasdraftkeeping;
+        UnsentTextStore store;
+        {
+            Screen loaded(&store);
+            loaded.model->setComposerText(QStringLiteral("Why is light bent?"));
+        }
+        {
+            FakeCanvasRepository repo;
+            NotebookCanvasModel unloaded(uuidN(901), std::nullopt, std::nullopt, repo, [] { return fixedNow(); });
+            unloaded.keepUnsentTextIn(store, kAccount);
+            unloaded.setComposerText(QStringLiteral("Typed while it loads"));
+        }
+        const std::optional<UnsentTextStore::Entry> kept = store.takeEntry(kAccount, composerOf(notebookUuid()));
+        QVERIFY(kept);
+        QCOMPARE(kept->workspace, makeSnapshot().notebook.workspaceId);
+        QVERIFY(!kept->workspace.isNull());
+        const std::optional<UnsentTextStore::Entry> early = store.takeEntry(kAccount, composerOf(uuidN(901)));
+        QVERIFY(early);
+        QVERIFY(early->workspace.isNull());
+    }
+
     // The service ends the session with the notebook on screen: the live composer is read.
     void aSessionTheServiceEndedReadsTheLiveComposer()
     {

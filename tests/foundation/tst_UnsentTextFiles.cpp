@@ -222,7 +222,10 @@ private Q_SLOTS:
             files::DurableFileCallsOverride counting(Renames::calls);
             Renames::count = 0;
             f.store->keep(kAda, {{composer(), QStringLiteral("Why is the sky blue?")}});
-            f.store->keep(kAda, {{practice(), QStringLiteral("Diffusion ✓ “quoted”\nsecond line"), 4}});
+            UnsentTextStore::Entry answer{practice(), QStringLiteral("Diffusion ✓ “quoted”\nsecond line"), 4};
+            answer.workspace = QUuid(QStringLiteral("{00000000-0000-4000-8000-0000000000e1}"));
+            answer.quiz = QUuid(QStringLiteral("{00000000-0000-4000-8000-0000000000e2}"));
+            f.store->keep(kAda, {answer});
             f.store->keep(kAda, {{composer(), QStringLiteral("Why is the sky blue at noon?")}});
             QTRY_VERIFY(QFile::exists(f.fileOf(kAda)));
             f.settle();
@@ -244,6 +247,9 @@ private Q_SLOTS:
         QVERIFY(answer);
         QCOMPARE(answer->text, QStringLiteral("Diffusion ✓ “quoted”\nsecond line"));
         QCOMPARE(answer->revision, qint64(4));
+        // What it belongs to comes back with it, so that it can go with that.
+        QCOMPARE(answer->workspace, QUuid(QStringLiteral("{00000000-0000-4000-8000-0000000000e1}")));
+        QCOMPARE(answer->quiz, QUuid(QStringLiteral("{00000000-0000-4000-8000-0000000000e2}")));
         f.settle();
         QVERIFY(!QFile::exists(f.fileOf(kAda)));
     }
@@ -370,6 +376,10 @@ private Q_SLOTS:
                    + R"({"place":"composer","id":"00000000-0000-4000-8000-000000000c02","text":7})" + '\n'
                    + R"({"place":"practiceAnswer","id":"00000000-0000-4000-8000-000000000d02","text":"x","revision":-1})" + '\n' + second
             << QStringList{QStringLiteral("second")};
+        QTest::newRow("a garbled workspace or quiz: the text stays")
+            << QByteArray(R"({"place":"composer","id":"00000000-0000-4000-8000-000000000c01","text":"first","workspace":7})") + '\n'
+                   + R"({"place":"quizAnswer","id":"00000000-0000-4000-8000-000000000d01","text":"second","quiz":"not an id"})" + '\n'
+            << all.mid(0, 2);
         QTest::newRow("a line that is not an object") << QByteArray("[1,2]\n\"text\"\n") + third << QStringList{QStringLiteral("third")};
         QTest::newRow("the same place twice: the later line") << first + '\n' + QByteArray(first).replace("first", "again") << QStringList{QStringLiteral("again")};
     }

@@ -2,6 +2,7 @@
 
 #include "app/WorkspaceListModel.h"
 #include "backend/caches/HomeDashboardCache.h"
+#include "foundation/UnsentTextStore.h"
 #include "ui-kit/DestructiveActionMenuButton.h"
 #include "workspaces/view/WorkspaceDeleteConfirmationView.h"
 #include "workspaces/view/WorkspaceDirectoryCard.h"
@@ -86,6 +87,17 @@ private Q_SLOTS:
         QVERIFY(sheet);
         QTest::keyClicks(sheet->confirmationField(), QStringLiteral("DELETE"));
         j.shot(QStringLiteral("confirmation"));
+        // A draft typed in one of its notebooks, and one of the workspace opened before, wait for
+        // their notebooks' return.
+        UnsentTextStore& unsent = *j.environment->unsentText();
+        const auto typedIn = [](const QUuid& workspace, const char* words) {
+            UnsentTextStore::Entry e{{UnsentTextStore::Place::composer, QUuid::createUuid()}, QString::fromUtf8(words)};
+            e.workspace = workspace;
+            return e;
+        };
+        const UnsentTextStore::Entry doomedDraft = typedIn(doomedID, "Why did the empire fall?");
+        const UnsentTextStore::Entry romeDraft = typedIn(romeID, "Who built the aqueducts?");
+        unsent.keep(*j.account(), {doomedDraft, romeDraft});
         const int revision = navigator->dashboardRevision();
         QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
         QVERIFY(!view->confirmation());
@@ -106,6 +118,9 @@ private Q_SLOTS:
         QVERIFY(std::none_of(list->cbegin(), list->cend(), [&](const Workspace& w) { return w.id == doomedID; }));
         QCOMPARE(view->countsText().left(13), QStringLiteral("16 workspaces"));
         j.shot(QStringLiteral("deleted"));
+        // The deleted workspace's draft went with it; the other's stays.
+        QCOMPARE(unsent.take(*j.account(), doomedDraft.key), std::nullopt);
+        QCOMPARE(unsent.take(*j.account(), romeDraft.key), std::optional(romeDraft.text));
     }
 };
 

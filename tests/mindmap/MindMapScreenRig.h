@@ -28,6 +28,8 @@ struct MindMapScreenRig {
         std::make_unique<NotebookCanvasModel>(notebookID, std::nullopt, std::nullopt, repository);
     QStringList exits;                  // "close", "home", "section:<n>"
     QList<bool> storedAtExit;           // whether the presentation was written when each exit ran
+    // The run's, shared by every screen the rig makes.
+    MindMapGenerationsAsked generationsAsked;
     std::unique_ptr<FirstPrinciplesMindMapScreen> screen;
 
     MindMapScreenRig() { TovanMotionPreference::shared().setOverride(true); }
@@ -48,6 +50,7 @@ struct MindMapScreenRig {
         in.notebookModel = notebook.get();
         in.defaults = defaults.get();
         in.clock = &clock;
+        in.generationsAsked = &generationsAsked;
         in.close = [this] { exit(QStringLiteral("close")); };
         in.home = [this] { exit(QStringLiteral("home")); };
         in.openWorkspaceSection = [this](WorkspaceSection s) { exit(QStringLiteral("section:%1").arg(int(s))); };

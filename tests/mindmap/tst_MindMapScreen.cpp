@@ -45,6 +45,21 @@ MindMapPresentationState withViewport(double x, double y, double zoom)
     return s;
 }
 
+// The notebook holds one question, in this state of its answer.
+void holdsAQuestion(MindMapScreenRig& rig, CanvasAnswerStatus status)
+{
+    CanvasQuestion q;
+    q.id = pid(500);
+    q.canvasId = rig.notebookID;
+    q.questionText = QStringLiteral("What does the mitochondrion do?");
+    q.answerStatus = status;
+    NotebookCanvasSnapshot snapshot;
+    snapshot.notebook.id = rig.notebookID;
+    snapshot.notebook.title = QStringLiteral("Energy in the Cell");
+    snapshot.questions = {q};
+    rig.notebook->applySnapshot(snapshot);
+}
+
 // The first concept that leaves the screen or lies under the header, the legend, home or the
 // toolbar; empty when none does.
 QString conceptClearOfThePieces(FirstPrinciplesMindMapScreen& screen)
@@ -117,16 +132,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(bool, builds);
         MindMapScreenRig rig;
-        CanvasQuestion q;
-        q.id = pid(500);
-        q.canvasId = rig.notebookID;
-        q.questionText = QStringLiteral("What does the mitochondrion do?");
-        q.answerStatus = CanvasAnswerStatus(status);
-        NotebookCanvasSnapshot snapshot;
-        snapshot.notebook.id = rig.notebookID;
-        snapshot.notebook.title = QStringLiteral("Energy in the Cell");
-        snapshot.questions = {q};
-        rig.notebook->applySnapshot(snapshot);
+        holdsAQuestion(rig, CanvasAnswerStatus(status));
         rig.repository.principles.push(reply({}));
         rig.repository.principles.push(reply(threeBranches));
         FirstPrinciplesMindMapScreen& screen = rig.show();
@@ -141,6 +147,38 @@ private Q_SLOTS:
         QCOMPARE(screen.model().topics().size(), threeBranches.size());
         QVERIFY(!screen.stateCard()->isVisible());
         QVERIFY(screen.fittedInitialViewport());
+    }
+
+    // A backend that builds no map from the answers is asked once per notebook in a run, however
+    // often the map is opened again; an ask that failed (the service down) is asked again at the next
+    // open, and "Try again" asks whenever the learner presses it.
+    void aMapBuiltUnaskedIsAskedOncePerNotebookInARun()
+    {
+        MindMapScreenRig rig;
+        holdsAQuestion(rig, CanvasAnswerStatus::ready);
+        const auto opened = [&rig] {
+            rig.screen.reset();
+            rig.repository.calls.clear();
+            rig.show();
+            rig.settle();
+            return rig.repository.calls.filter(QStringLiteral("principles:"));
+        };
+        const QStringList readThenBuild{QStringLiteral("principles:0"), QStringLiteral("principles:1")};
+        const QStringList readOnly{QStringLiteral("principles:0")};
+        rig.repository.principles.push(reply({}));
+        rig.repository.principles.pushError(
+            RailwayClientError::server(QStringLiteral("http_503"), QStringLiteral("Unavailable"), true));
+        rig.repository.principles.setFallback(reply({}));
+        QCOMPARE(opened(), readThenBuild);
+        QVERIFY(rig.screen->model().errorMessage());
+        QCOMPARE(opened(), readThenBuild);
+        QVERIFY(!rig.screen->model().errorMessage());
+        QCOMPARE(opened(), readOnly);
+        QCOMPARE(opened(), readOnly);
+        QCOMPARE(rig.screen->stateCard()->content().state, MindMapStateCardContent::State::empty);
+        rig.screen->retry();
+        rig.settle();
+        QCOMPARE(rig.repository.calls.filter(QStringLiteral("principles:")), readThenBuild);
     }
 
     void aStoredViewportIsRestoredAndNeverRefitted()

@@ -5,10 +5,13 @@
 #include "TestAwait.h"
 
 #include "backend/TovanFailurePresentation.h"
+#include "foundation/UnsentTextFiles.h"
+#include "foundation/UnsentTextStore.h"
 #include "ui-kit/BackgroundActivityManager.h"
 #include "workspaces/model/WorkspaceExperienceModel.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tovan;
@@ -19,6 +22,8 @@ namespace experiencemodeltest {
 enum class Start { loading, failed, loaded };
 enum class Outcome { success, failure };
 
+const QUuid kLearner = experienceID(700);
+
 // A model over the fake repository, with sub-model loads that only note themselves.
 struct ModelRig {
     std::shared_ptr<FakeExperienceRepository> repository = std::make_shared<FakeExperienceRepository>();
@@ -27,6 +32,9 @@ struct ModelRig {
     QStringList loads;
     QList<SourceProcessingCoordinator::Batch> batches;
     int navigations = 0;
+    // What the learner typed and did not send, kept on disk.
+    QTemporaryDir dir;
+    UnsentTextStore unsent{dir.filePath(QStringLiteral("unsent"))};
     std::unique_ptr<WorkspaceExperienceModel> model;
 
     explicit ModelRig(WorkspaceSection section = WorkspaceSection::overview,
@@ -39,6 +47,8 @@ struct ModelRig {
         services.startProcessing = [this](SourceProcessingCoordinator::Batch batch,
                                           std::shared_ptr<SourceProcessingCoordinator>) { batches.append(batch); };
         services.makeActivityID = [] { return experienceID(999); };
+        services.unsentText = &unsent;
+        services.accountID = kLearner;
         WorkspaceExperienceModel::Sections sections;
         sections.loadQuizzes = [this]() -> QCoro::Task<void> {
             loads << QStringLiteral("quizzes");
@@ -388,6 +398,82 @@ private Q_SLOTS:
         QVERIFY(!awaitTask(rig.model->deleteNotebooks({experienceID(1), experienceID(2)})));
         QCOMPARE(rig.repository->log, (QStringList{"delete", "fetch", "fetched", "sources"}));
         QCOMPARE(rig.model->loaded()->projection.notebooks.size(), 1);
+    }
+
+    // What was typed in a notebook or quiz that is gone (deleted here, left out of the workspace's
+    // whole list, or the whole workspace answered as gone) leaves the disk; nothing goes on a
+    // failure that may pass, on a list shorter than its count, or for what the list cannot place.
+    void keptTextsOfWhatIsGoneAreRemoved_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QStringList>("gone");
+        QTest::newRow("notebooks deleted here") << QStringLiteral("delete") << QStringList{"draft one", "unplaced"};
+        QTest::newRow("deletion refused") << QStringLiteral("delete refused") << QStringList{};
+        QTest::newRow("no longer listed") << QStringLiteral("unlisted") << QStringList{"draft one"};
+        QTest::newRow("list shorter than its count") << QStringLiteral("short list") << QStringList{};
+        QTest::newRow("offline") << QStringLiteral("offline") << QStringList{};
+        QTest::newRow("service down (503)") << QStringLiteral("503") << QStringList{};
+        QTest::newRow("workspace gone (404)") << QStringLiteral("404") << QStringList{"draft one", "draft two", "answer"};
+    }
+    void keptTextsOfWhatIsGoneAreRemoved()
+    {
+        QFETCH(QString, event);
+        QFETCH(QStringList, gone);
+        using Place = UnsentTextStore::Place;
+        const auto text = [](Place place, const QUuid& id, const char* words, const QUuid& workspace) {
+            UnsentTextStore::Entry e{{place, id}, QString::fromUtf8(words)};
+            e.workspace = workspace;
+            if (place != Place::composer)
+                e.quiz = experienceID(50);
+            return e;
+        };
+        ModelRig rig;
+        rig.unsent.forgetAllBut(kLearner);
+        rig.unsent.keep(kLearner, {text(Place::composer, experienceID(1), "draft one", kExperienceWorkspace),
+                                   text(Place::composer, experienceID(2), "draft two", kExperienceWorkspace),
+                                   text(Place::quizAnswer, experienceID(60), "answer", kExperienceWorkspace),
+                                   text(Place::composer, experienceID(9), "elsewhere", experienceID(101)),
+                                   // kept before the workspace was recorded with it
+                                   text(Place::composer, experienceID(3), "unplaced", {})});
+        rig.load(experienceProjection("W", 3));
+        // The second notebook alone, as the workspace lists it once the first and third are gone.
+        WorkspaceProjection secondOnly = experienceProjection("W", 3);
+        secondOnly.notebooks = {secondOnly.notebooks.at(1)};
+        secondOnly.metrics.notebookCount = event == QLatin1String("short list") ? 3 : 1;
+        rig.repository->fetchAnswers = {answering(secondOnly)};
+        if (event == QLatin1String("delete") || event == QLatin1String("delete refused")) {
+            if (event == QLatin1String("delete refused")) {
+                rig.repository->deleteAnswer = [] {
+                    throw RailwayClientError::server(QStringLiteral("http_500"), QStringLiteral("No"), true);
+                };
+                rig.repository->fetchAnswers = {answering(experienceProjection("W", 3))};
+            }
+            awaitTask(rig.model->deleteNotebooks({experienceID(1), experienceID(3)}));
+        } else {
+            if (event == QLatin1String("offline"))
+                rig.repository->fetchAnswers = {failingOffline()};
+            else if (event == QLatin1String("503"))
+                rig.repository->fetchAnswers = {[]() -> WorkspaceProjection {
+                    throw RailwayClientError::server(QStringLiteral("http_503"), QStringLiteral("Unavailable"), true);
+                }};
+            else if (event == QLatin1String("404"))
+                rig.repository->fetchAnswers = {[]() -> WorkspaceProjection {
+                    throw RailwayClientError::server(QStringLiteral("not_found"), QStringLiteral("Gone"), false);
+                }};
+            rig.refresh();
+        }
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        rig.unsent.waitForWrites();
+        QFile file(rig.unsent.filePath(kLearner));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QStringList onDisk;
+        for (const UnsentTextStore::Entry& e : UnsentTextFiles::decode(file.readAll()))
+            onDisk << e.text;
+        QStringList expected{"draft one", "draft two", "answer", "elsewhere", "unplaced"};
+        for (const QString& g : std::as_const(gone))
+            expected.removeAll(g);
+        QCOMPARE(onDisk, expected);
     }
 
     void aQuickSuccessLeavesNoCard()

@@ -7,6 +7,7 @@
 #include "app/destinations/DestinationScreens.h"
 #include "backend/caches/HomeDashboardCache.h"
 #include "foundation/Async.h"
+#include "foundation/UnsentTextStore.h"
 #include "home/view/TovanRouteChrome.h"
 #include "home/view/TovanRouteHeader.h"
 #include "workspaces/view/WorkspaceDirectoryView.h"
@@ -27,7 +28,12 @@ QWidget* directoryScreen(const DestinationScreenRequest& request)
                                                    request.services.homeCache, navigator.account().userID,
                                                    request.services.canvas.backgroundActivities, {}};
         WorkspaceDirectoryView::Actions actions;
-        actions.didDelete = [weak](QUuid id) -> QCoro::Task<bool> {
+        UnsentTextStore* unsent = request.services.canvas.unsentText;
+        const QUuid account = navigator.account().userID;
+        actions.didDelete = [weak, unsent, account](QUuid id) -> QCoro::Task<bool> {
+            // What was typed in its notebooks and quizzes went with the workspace.
+            if (unsent)
+                unsent->discardWorkspace(account, id);
             if (!weak)
                 co_return false;
             co_return co_await weak->directoryDidDelete(id);

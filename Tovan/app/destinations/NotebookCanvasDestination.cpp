@@ -66,7 +66,8 @@ NotebookCanvasView* notebookCanvasDestination(const NotebookCanvasArguments& arg
     setup.defaults = &defaults;
     setup.detachedSource = services.detachedSource;
     setup.sourceReaders = &CanvasSourceReaders::shared();
-    setup.makeMindMapScreen = [](const NotebookCanvasView::MindMapScreenRequest& request) -> QWidget* {
+    MindMapGenerationsAsked* generationsAsked = services.mindMapGenerationsAsked;
+    setup.makeMindMapScreen = [generationsAsked](const NotebookCanvasView::MindMapScreenRequest& request) -> QWidget* {
         FirstPrinciplesMindMapScreen::Inputs inputs;
         inputs.accountID = request.accountID;
         inputs.notebookModel = request.model;
@@ -76,6 +77,7 @@ NotebookCanvasView* notebookCanvasDestination(const NotebookCanvasArguments& arg
         inputs.defaults = request.defaults;
         inputs.clock = request.clock;
         inputs.storeAppearance = [](const QString& rawValue) { TovanAppearanceSetting::shared().setRawValue(rawValue); };
+        inputs.generationsAsked = generationsAsked;
         return new FirstPrinciplesMindMapScreen(std::move(inputs), request.parent);
     };
     setup.makeSourceUploadSheet = [](std::shared_ptr<SourceUploadModel> model,

@@ -18,6 +18,7 @@ class ContinuousClock;
 class DetachedSourceWindow;
 class NotebookCanvasRepository;
 class NotebookCanvasView;
+class MindMapGenerationsAsked;
 class SourceRepository;
 class UnsentTextStore;
 class UserDefaults;
@@ -37,6 +38,8 @@ struct NotebookCanvasDestinationServices {
     // Where the composer's unsent question waits while the notebook is away (left, the session ended
     // by the service, Tovan quit).
     UnsentTextStore* unsentText = nullptr;
+    // The run's record of the mind maps built without the learner asking, one ask per notebook.
+    MindMapGenerationsAsked* mindMapGenerationsAsked = nullptr;
 
     bool isComplete() const { return bool(makeCanvasRepository); }
 };

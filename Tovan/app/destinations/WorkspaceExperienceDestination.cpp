@@ -351,6 +351,8 @@ QWidget* workspaceExperienceScreen(const DestinationScreenRequest& request)
     modelServices.backgroundActivities = services.backgroundActivities;
     modelServices.sourceProcessing = processing;
     modelServices.navigateToSources = actions.navigateToSources;
+    modelServices.unsentText = services.unsentText;
+    modelServices.accountID = accountID;
     auto* model = new WorkspaceExperienceModel(workspaceID, arguments.modelSection(), arguments.exportDestination,
                                                std::move(modelServices), std::move(sections));
     notes->setParent(model);

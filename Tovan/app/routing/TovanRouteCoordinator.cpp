@@ -30,6 +30,23 @@ void TovanRouteCoordinator::addNotice(const QString& sentence)
         setNotice(*m_notice + QLatin1Char(' ') + sentence);
 }
 
+void TovanRouteCoordinator::removeNotice(const QString& sentence)
+{
+    if (!m_notice || sentence.isEmpty())
+        return;
+    QString rest = *m_notice;
+    const qsizetype at = rest.indexOf(sentence);
+    if (at < 0)
+        return;
+    rest.remove(at, sentence.size());
+    // The space that joined it to its neighbour goes with it.
+    if (at > 0 && rest.at(at - 1) == u' ')
+        rest.remove(at - 1, 1);
+    else if (at < rest.size() && rest.at(at) == u' ')
+        rest.remove(at, 1);
+    setNotice(rest.isEmpty() ? std::nullopt : std::optional(rest));
+}
+
 void TovanRouteCoordinator::handle(const QUrl& url)
 {
     const auto route = TovanRouteDescriptor::fromURL(url);

@@ -32,6 +32,9 @@ public:
     void setNotice(std::optional<QString> notice);
     // Adds a sentence to the notice shown (one that is already there is not repeated).
     void addNotice(const QString& sentence);
+    // Takes a sentence added so out of the notice (what it said is over); none is left when it was
+    // the only one.
+    void removeNotice(const QString& sentence);
 
     // Parses the link: a route clears the notice and becomes the pending request; anything else sets
     // the invalid-link notice and leaves the pending request alone.

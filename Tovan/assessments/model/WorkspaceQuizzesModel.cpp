@@ -152,6 +152,7 @@ QCoro::Task<void> WorkspaceQuizzesModel::load(bool restoringRoute, std::stop_tok
     }
 
     setSnapshot(*fetched);
+    discardAnswersOfGoneQuizzes(*fetched);
     // A refused write is logged by the cache; the entry stays as it was.
     (void)m_snapshotCache.save(*fetched, m_accountID);
     setPhase(WorkspaceQuizzesPhase::loaded());
@@ -161,6 +162,21 @@ QCoro::Task<void> WorkspaceQuizzesModel::load(bool restoringRoute, std::stop_tok
         co_return;
     if (restoringRoute)
         co_await restoreRoute();
+}
+
+void WorkspaceQuizzesModel::discardAnswersOfGoneQuizzes(const WorkspaceQuizSnapshot& snapshot)
+{
+    // Judged only on the whole list: a quiz left off a shortened one may still exist.
+    if (!m_unsentText || snapshot.savedAssessments.size() < snapshot.totalSavedAssessmentCount)
+        return;
+    QSet<QUuid> listed;
+    for (const SavedAssessment& assessment : snapshot.savedAssessments)
+        listed.insert(assessment.id);
+    const QUuid workspace = m_workspaceID;
+    m_unsentText->discard(m_accountID, [&](const UnsentTextStore::Entry& e) {
+        return e.key.place != UnsentTextStore::Place::composer && e.workspace == workspace && !e.quiz.isNull()
+            && !listed.contains(e.quiz);
+    });
 }
 
 void WorkspaceQuizzesModel::clearSnapshot()

@@ -318,6 +318,8 @@ private:
     static bool withdrawsOverview(const std::exception_ptr& error);
     // Clears the overview and its cache entry.
     void clearSnapshot();
+    // Answers kept for quizzes that the workspace's whole list no longer holds go with them.
+    void discardAnswersOfGoneQuizzes(const WorkspaceQuizSnapshot& snapshot);
     std::optional<SavedAssessment> savedAssessment(const QUuid& id) const;
     // A fetched attempt made the session on screen, its grades restored; false when the token went
     // stale meanwhile (or the model went away).

@@ -141,10 +141,14 @@ QList<UnsentTextStore::Entry> WorkspaceQuizzesModel::unsentAnswers() const
             continue;
         if (quiz ? m_feedbackByItem.contains(item.id) : !m_unsavedDrafts.contains(item.id))
             continue;
-        if (quiz)
-            entries.append({{UnsentTextStore::Place::quizAnswer, item.id}, draft->responseText});
-        else
-            entries.append({{UnsentTextStore::Place::practiceAnswer, item.id}, draft->responseText, draft->revision});
+        UnsentTextStore::Entry entry = quiz ? UnsentTextStore::Entry{{UnsentTextStore::Place::quizAnswer, item.id},
+                                                                     draft->responseText}
+                                            : UnsentTextStore::Entry{{UnsentTextStore::Place::practiceAnswer, item.id},
+                                                                     draft->responseText, draft->revision};
+        // So that it goes with its quiz or its workspace, as the backend names them.
+        entry.workspace = m_session->quiz.workspaceId;
+        entry.quiz = m_session->quiz.id;
+        entries.append(std::move(entry));
     }
     return entries;
 }

@@ -62,10 +62,21 @@ NotebookCanvasModel::~NotebookCanvasModel()
 {
     // Home, a link, another section or the closed window: the draft waits for the notebook's return.
     if (m_unsentTextStore)
-        m_unsentTextStore->keep(m_unsentTextAccount, {{{UnsentTextStore::Place::composer, m_notebookID}, unsentText()}});
+        m_unsentTextStore->keep(m_unsentTextAccount, unsentEntries());
     // Operations resumed by the stop below find the model gone before they touch it.
     *m_alive = false;
     m_lifetime.request_stop();
+}
+
+QList<UnsentTextStore::Entry> NotebookCanvasModel::unsentEntries() const
+{
+    if (m_notebookGone)
+        return {};
+    UnsentTextStore::Entry entry{{UnsentTextStore::Place::composer, m_notebookID}, unsentText()};
+    // Its own, as the backend sent it: a link may name another workspace than the notebook's.
+    if (m_notebook)
+        entry.workspace = m_notebook->workspaceId;
+    return {entry};
 }
 
 void NotebookCanvasModel::keepUnsentTextIn(UnsentTextStore& store, const QUuid& account)
@@ -77,7 +88,7 @@ void NotebookCanvasModel::keepUnsentTextIn(UnsentTextStore& store, const QUuid& 
     if (text::trimmed(m_composerText).isEmpty())
         if (std::optional<QString> text = store.take(account, key))
             setComposerText(std::move(*text));
-    store.watch(this, account, [this, key] { return QList<UnsentTextStore::Entry>{{key, unsentText()}}; });
+    store.watch(this, account, [this] { return unsentEntries(); });
     // Typed, cleared, sent or taken by the backend: the draft on disk follows within moments, so a
     // crash loses at most those.
     const auto changed = [this] { m_unsentTextStore->liveTextChanged(m_unsentTextAccount); };
@@ -267,12 +278,22 @@ QCoro::Task<void> NotebookCanvasModel::load()
         co_return;
     if (failure) {
         const TovanFailurePresentation presentation(failure, QStringLiteral("this notebook"));
+        // Gone for good (not a connection or a service that may come back): its draft could reach
+        // nothing any more, so it is kept neither on disk nor when the learner leaves.
+        if (presentation.kind == TovanFailureKind::deleted && m_unsentTextStore && !m_notebookGone) {
+            m_notebookGone = true;
+            m_unsentTextStore->discardNotebooks(m_unsentTextAccount, {m_notebookID});
+            m_unsentTextStore->liveTextChanged(m_unsentTextAccount);
+        }
         setState(Failed{canvasmodelcore_detail::snapshotFailureText(presentation), presentation.kind,
                         presentation.retryable});
         co_return;
     }
     setState(Loaded{});
     setMutationError(std::nullopt);
+    // There after all (Try Again answered): what the composer holds is kept again.
+    if (std::exchange(m_notebookGone, false) && m_unsentTextStore)
+        m_unsentTextStore->liveTextChanged(m_unsentTextAccount);
 
     if (!m_selectedQuestionID && m_initialQuestionID && indexOfQuestion(*m_initialQuestionID) >= 0) {
         setSelectedQuestionID(m_initialQuestionID);

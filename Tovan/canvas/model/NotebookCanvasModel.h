@@ -19,6 +19,7 @@
 #include "contracts/canvas/PrincipleEvidenceProjection.h"
 #include "foundation/Async.h"
 #include "foundation/ContinuousClock.h"
+#include "foundation/UnsentTextStore.h"
 #include "sources/model/SourceReaderSelection.h"
 
 #include <QCoro/QCoroTask>
@@ -42,7 +43,6 @@
 
 namespace tovan {
 
-class UnsentTextStore;
 
 // The state of one open notebook canvas: its questions and answers, the workspace's sources, the
 // notebook's notes and learning record, the composer's draft, the selection, and the requests the
@@ -177,7 +177,9 @@ public:
     // notebook now, unless the composer holds something typed already. Only the text comes back:
     // its parent, relationship, passage and images may no longer stand. While the notebook is open
     // the store's file follows each change of that text within moments, so a crash loses at most
-    // those. Called once.
+    // those. Called once. The text carries the workspace the loaded notebook names, so that it
+    // goes with the workspace or when the workspace no longer lists the notebook; a notebook the
+    // backend says is gone takes its text with it.
     void keepUnsentTextIn(UnsentTextStore& store, const QUuid& account);
     const std::optional<QUuid>& composerParentID() const { return m_composerParentID; }
     void setComposerParentID(std::optional<QUuid> value);
@@ -527,6 +529,9 @@ private:
     std::stop_source m_lifetime;
     UnsentTextStore* m_unsentTextStore = nullptr; // outlives the model
     QUuid m_unsentTextAccount;
+    // The backend said the notebook no longer exists: nothing typed in it is kept.
+    bool m_notebookGone = false;
+    QList<UnsentTextStore::Entry> unsentEntries() const;
 };
 
 } // namespace tovan

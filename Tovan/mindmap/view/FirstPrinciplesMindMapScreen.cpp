@@ -626,11 +626,22 @@ QCoro::Task<void> FirstPrinciplesMindMapScreen::runWhileShown(QPointer<FirstPrin
     if (!self || stop.stop_requested())
         co_return;
     // Answers but no map yet: built as "Try again" builds it, rather than the empty card telling the
-    // learner to start asking the questions they have asked.
+    // learner to start asking the questions they have asked. Once per notebook in a run: a backend
+    // that builds nothing from them is not asked again at every open.
     FirstPrinciplesMindMapViewModel* model = self->m_model.get();
-    if (model->topics().isEmpty() && !model->errorMessage() && model->hasAnsweredQuestion()) {
+    MindMapGenerationsAsked& asked =
+        self->m_inputs.generationsAsked ? *self->m_inputs.generationsAsked : self->m_ownGenerationsAsked;
+    if (model->topics().isEmpty() && !model->errorMessage() && model->hasAnsweredQuestion()
+        && !asked.wasAsked(model->notebookID())) {
+        const QUuid notebookID = model->notebookID();
+        MindMapGenerationsAsked* record = &asked;
         co_await model->generateIfNeeded(stop);
-        if (!self || stop.stop_requested())
+        if (!self)
+            co_return;
+        // A failed ask (offline, the service down) is asked again at the next open.
+        if (!model->errorMessage())
+            record->answered(notebookID);
+        if (stop.stop_requested())
             co_return;
     }
     self->fitInitialViewportIfNeeded(QSizeF(self->size()));

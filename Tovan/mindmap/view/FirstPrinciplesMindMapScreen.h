@@ -3,6 +3,7 @@
 #include "contracts/canvas/CanvasPrincipleEvent.h"
 #include "contracts/workspaces/WorkspaceProjection.h"
 #include "foundation/ContinuousClock.h"
+#include "mindmap/model/MindMapGenerationsAsked.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -60,6 +61,8 @@ public:
         // Writes the application's appearance ("light" or "dark") so the window follows at once;
         // without it the toolbar writes the preference to the defaults itself.
         std::function<void(const QString&)> storeAppearance;
+        // The run's record of the maps built unasked; without one, each screen keeps its own.
+        MindMapGenerationsAsked* generationsAsked = nullptr;
     };
 
     static constexpr std::chrono::milliseconds hoverDismissDelay{160};
@@ -233,6 +236,7 @@ private:
     qsizetype m_conceptCount = 0;
     bool m_shown = false;
     std::stop_source m_task{std::nostopstate};
+    MindMapGenerationsAsked m_ownGenerationsAsked;
 };
 
 } // namespace tovan

@@ -1,5 +1,7 @@
 #include "workspaces/model/WorkspaceExperienceModel.h"
 
+#include "foundation/UnsentTextStore.h"
+
 #include "assessments/model/WorkspaceQuizzesModel.h"
 #include "backend/repositories/WorkspaceExperienceRepository.h"
 #include "foundation/TextFolding.h"
@@ -151,6 +153,9 @@ QCoro::Task<void> WorkspaceExperienceModel::runRefresh(QPointer<WorkspaceExperie
 
     if (failure) {
         const TovanFailurePresentation presentation(failure, failureSubject);
+        // The backend says the workspace no longer exists: what was typed in it can reach nothing.
+        if (presentation.kind == TovanFailureKind::deleted && self->m_services.unsentText)
+            self->m_services.unsentText->discardWorkspace(self->m_services.accountID, workspaceID);
         if (const Loaded* l = self->loaded())
             self->setState(Loaded{l->projection, false, presentation.title + staleSuffix});
         else
@@ -159,6 +164,7 @@ QCoro::Task<void> WorkspaceExperienceModel::runRefresh(QPointer<WorkspaceExperie
     }
 
     const QList<WorkspaceNotebook> notebooks = fresh->notebooks;
+    self->discardDraftsOfGoneNotebooks(*fresh);
     self->setState(Loaded{std::move(*fresh), false, std::nullopt});
     if (self->m_sections.loadQuizzes) {
         auto load = self->m_sections.loadQuizzes;
@@ -249,6 +255,21 @@ QString WorkspaceExperienceModel::activityID(const QUuid& id)
     return deletionActivityPrefix + uuid::upper(id);
 }
 
+void WorkspaceExperienceModel::discardDraftsOfGoneNotebooks(const WorkspaceProjection& projection)
+{
+    // Judged only on the whole list: one shorter than the workspace's count may leave some out.
+    UnsentTextStore* unsent = m_services.unsentText;
+    if (!unsent || projection.notebooks.size() < projection.metrics.notebookCount)
+        return;
+    QSet<QUuid> listed;
+    for (const WorkspaceNotebook& notebook : projection.notebooks)
+        listed.insert(notebook.id);
+    const QUuid workspace = m_workspaceID;
+    unsent->discard(m_services.accountID, [&](const UnsentTextStore::Entry& e) {
+        return e.key.place == UnsentTextStore::Place::composer && e.workspace == workspace && !listed.contains(e.key.id);
+    });
+}
+
 QCoro::Task<bool> WorkspaceExperienceModel::deleteNotebooks(QList<QUuid> ids)
 {
     return runDeletion(QPointer<WorkspaceExperienceModel>(this), std::move(ids));
@@ -305,6 +326,8 @@ QCoro::Task<bool> WorkspaceExperienceModel::runDeletion(QPointer<WorkspaceExperi
         co_return false;
     }
 
+    if (self && self->m_services.unsentText)
+        self->m_services.unsentText->discardNotebooks(self->m_services.accountID, QSet<QUuid>(unique.begin(), unique.end()));
     if (self) {
         QSet<QUuid> selection = self->m_selectedNotebookIDs;
         for (const QUuid& id : unique)

@@ -26,6 +26,7 @@ namespace tovan {
 
 class BackgroundActivityManager;
 class SourceRepository;
+class UnsentTextStore;
 class WorkspaceExperienceRepository;
 class WorkspaceMediaModel;
 
@@ -72,6 +73,9 @@ public:
         // How source processing is started; startSourceProcessing when empty.
         std::function<void(SourceProcessingCoordinator::Batch, std::shared_ptr<SourceProcessingCoordinator>)> startProcessing;
         std::function<QUuid()> makeActivityID; // a fresh UUID when empty
+        // Where the account's typed texts wait; those of notebooks found gone go from it.
+        UnsentTextStore* unsentText = nullptr;
+        QUuid accountID;
     };
 
     static constexpr std::chrono::milliseconds deletionPresentationDelay{700};
@@ -152,6 +156,8 @@ private:
     static QCoro::Task<std::optional<WorkspaceNotebook>> runCreation(QPointer<WorkspaceExperienceModel> self,
                                                                      QString title, QUuid id);
     static QCoro::Task<bool> runDeletion(QPointer<WorkspaceExperienceModel> self, QList<QUuid> ids);
+    // The workspace's whole list of notebooks came: drafts kept for its notebooks not in it go.
+    void discardDraftsOfGoneNotebooks(const WorkspaceProjection& projection);
 
     State m_state = Loading{};
     WorkspaceSection m_section;
