@@ -3,6 +3,7 @@
 #include "FocusInSight.h"
 #include "HelperProcess.h"
 #include "ManualClock.h"
+#include "ProbeRun.h"
 #include "TestRegistry.h"
 #include "XServerKeys.h"
 #include "XServerQueries.h"
@@ -154,31 +155,13 @@ private Q_SLOTS:
         QVERIFY2(notStarted.isEmpty(), qPrintable(notStarted));
 
         test::HelperProcess probe;
-        QProcessEnvironment onDisplay = buses.forApplication(environment);
+        QProcessEnvironment onDisplay = test::onARealDisplay(buses.forApplication(environment));
         onDisplay.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         onDisplay.insert(QString::fromLatin1(keysthroughthedesktop::kProbe),
                          windowManager ? QStringLiteral("openbox") : QStringLiteral("none"));
-        // On a real X display the web engine's GL driver is unloaded before the leak check (see
-        // WindowKeyboardFocusTest).
-        if (onDisplay.contains(QStringLiteral("ASAN_OPTIONS")))
-            onDisplay.insert(QStringLiteral("ASAN_OPTIONS"),
-                             onDisplay.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
-        probe.process.setProcessChannelMode(QProcess::MergedChannels);
-        QVERIFY(probe.start(QCoreApplication::applicationFilePath(), {QStringLiteral("KeysThroughTheDesktopProbe")},
-                            onDisplay));
-        // The launcher answers the probe from this thread's events; every wait of the probe is
-        // patient, so that on a busy machine its run takes minutes.
-        const bool ended = QTest::qWaitFor([&] { return probe.process.state() == QProcess::NotRunning; }, 15 * 60 * 1000);
-        const QByteArray output = probe.process.readAll();
-        QByteArray failures;
-        for (const QByteArray& line : output.split('\n'))
-            if (line.startsWith("FAIL!") || line.trimmed().startsWith("Loc:"))
-                failures += line + '\n';
-        QVERIFY2(ended, output.constData());
-        QVERIFY2(probe.process.exitStatus() == QProcess::NormalExit && probe.process.exitCode() == 0,
-                 (failures.isEmpty() ? output : failures).constData());
-        QVERIFY2(output.contains("Totals: ") && !output.contains(", 0 passed") && !output.contains("SKIP"),
-                 output.constData());
+        // Every wait of the probe is patient: on a busy machine its run takes minutes.
+        const QString fault = test::probeFault(probe, QStringLiteral("KeysThroughTheDesktopProbe"), onDisplay, 15 * 60 * 1000);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 };
 

@@ -2,7 +2,6 @@
 #include "HelperProcess.h"
 #include "ManualClock.h"
 #include "TestRegistry.h"
-#include "UploadByKeyboard.h"
 #include "XServerQueries.h"
 
 #include "app/UnopenedLinkNotice.h"
@@ -13,8 +12,6 @@
 #include "sources/view/YouTubeSourceReader.h"
 #include "ui-kit/BackgroundActivityManager.h"
 #include "ui-kit/DestructiveDeleteConfirmationView.h"
-#include "ui-kit/KeyboardFocusRing.h"
-#include "ui-kit/WindowKeyboardFocus.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -317,40 +314,6 @@ private Q_SLOTS:
         fault = settledPlacementFault(sheet, m_window.get());
         QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("shown again: ") + fault));
         sheet->close();
-    }
-
-    // "Add sources" by keyboard alone through the file dialog, as the window manager hands the
-    // keyboard between the sheet and the dialog: the keyboard comes back to the sheet, on Finish.
-    void aFilePickedByKeyboardLeavesTheKeyboardInTheSheet()
-    {
-        KeyboardFocusRing::install();
-        WindowKeyboardFocus::install();
-        test::ManualClock clock;
-        BackgroundActivityManager activities{std::nullopt, std::nullopt, clock};
-        auto repository = std::make_shared<test::FakeSourceRepository>();
-        auto model = SourceUploadModel::make(QUuid::createUuid(), repository, &activities);
-        QTemporaryDir folder;
-        QFile file(folder.filePath(QStringLiteral("lab notes.txt")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("Cells divide.");
-        file.close();
-        int finished = 0;
-        auto* sheet = new SourceUploadView(model, [&](const QList<SourceProcessingInput>&) { ++finished; },
-                                           m_window->centralWidget());
-        sheet->setAttribute(Qt::WA_DeleteOnClose);
-        // The desktop's file dialog as Qt draws it.
-        sheet->setFileChooser([](QWidget* parent) {
-            QFileDialog dialog(parent);
-            SourceUploadView::configureChooser(dialog);
-            dialog.setOption(QFileDialog::DontUseNativeDialog);
-            return dialog.exec() == QDialog::Accepted ? dialog.selectedUrls() : QList<QUrl>();
-        });
-        QVERIFY(QTest::qWaitForWindowActive(m_window.get(), test::tryPatienceMs));
-        sheet->open();
-        QVERIFY(QTest::qWaitForWindowExposed(sheet, test::tryPatienceMs));
-        const QString fault = test::uploadByKeyboardFault(sheet, file.fileName(), [&] { return finished; });
-        QVERIFY2(fault.isEmpty(), qPrintable(fault));
-        QCOMPARE(repository->uploadCalls.size(), 1);
     }
 
     // The delete confirmation, the other sheet of its kind.

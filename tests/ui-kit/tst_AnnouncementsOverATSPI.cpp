@@ -1,6 +1,7 @@
 #include "AccessibilityBus.h"
 #include "HelperProcess.h"
 #include "ManualClock.h"
+#include "ProbeRun.h"
 #include "TestRegistry.h"
 
 #include "app/TovanOfflineBanner.h"
@@ -261,31 +262,12 @@ private Q_SLOTS:
         QVERIFY2(notStarted.isEmpty(), qPrintable(notStarted));
 
         test::HelperProcess probe;
-        QProcessEnvironment environment = buses.forApplication(plain);
+        QProcessEnvironment environment = test::onARealDisplay(buses.forApplication(plain));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("DISPLAY"), display);
         environment.insert(QString::fromLatin1(kProbe), QStringLiteral("1"));
-        // On a real X display the web engine's GL driver is unloaded before the leak check (see
-        // WindowKeyboardFocusTest); the offscreen runs check this code for leaks.
-        if (environment.contains(QStringLiteral("ASAN_OPTIONS")))
-            environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                               environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
-        probe.process.setProcessChannelMode(QProcess::MergedChannels);
-        QVERIFY(probe.start(QCoreApplication::applicationFilePath(), {QStringLiteral("AnnouncementsOverATSPIProbe")},
-                            environment));
-        // The launcher answers the probe from this thread's events.
-        const bool ended = QTest::qWaitFor([&] { return probe.process.state() == QProcess::NotRunning; }, 150000);
-        const QByteArray output = probe.process.readAll();
-        // The probe's failures, each with its place: a whole run is longer than a message holds.
-        QByteArray failures;
-        for (const QByteArray& line : output.split('\n'))
-            if (line.startsWith("FAIL!") || line.trimmed().startsWith("Loc:"))
-                failures += line + '\n';
-        QVERIFY2(ended, output.constData());
-        QVERIFY2(probe.process.exitStatus() == QProcess::NormalExit && probe.process.exitCode() == 0,
-                 (failures.isEmpty() ? output : failures).constData());
-        QVERIFY2(output.contains("Totals: ") && !output.contains(", 0 passed") && !output.contains("SKIP"),
-                 output.constData());
+        const QString fault = test::probeFault(probe, QStringLiteral("AnnouncementsOverATSPIProbe"), environment, 150000);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 };
 
