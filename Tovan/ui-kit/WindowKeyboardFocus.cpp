@@ -1,9 +1,8 @@
 #include "ui-kit/WindowKeyboardFocus.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QEvent>
-#include <QPointer>
-#include <QTimer>
 #include <QWindow>
 #include <QWidget>
 
@@ -38,34 +37,71 @@ bool WindowKeyboardFocus::takesFocusWhenShown(const QWidget& window)
     }
 }
 
+namespace {
+
+// Whether `popup` belongs to a window that is no longer shown (a file dialog's name completer left
+// open by the Return that closed the dialog).
+bool isStray(const QWidget* popup)
+{
+    const QWidget* owner = popup->parentWidget() ? popup->parentWidget()->window() : nullptr;
+    return owner && !owner->isVisible();
+}
+
+} // namespace
+
+// Qt takes no activation while one of its popups is open (it takes it for the popup's own), and
+// does not look again when the popup closes: a window the window system gave the keyboard to
+// meanwhile (the sheet a file dialog closed over, its completer still open) stayed inactive, its
+// focus unseen by a screen reader and Tab moving nothing. Once no popup is open, the window the
+// window system has the keyboard on is made Qt's active one.
+void WindowKeyboardFocus::followTheWindowSystem()
+{
+    if (QApplication::activePopupWidget())
+        return;
+    const QWindow* focused = QGuiApplication::focusWindow();
+    if (!focused)
+        return;
+    const QList<QWidget*> windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (window->windowHandle() != focused)
+            continue;
+        if (window->isVisible() && QApplication::activeWindow() != window)
+            QApplication::setActiveWindow(window);
+        return;
+    }
+}
+
 bool WindowKeyboardFocus::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
     if (type != QEvent::Show && type != QEvent::Hide && type != QEvent::WinIdChange)
         return false;
     auto* window = qobject_cast<QWidget*>(watched);
-    if (!window || !window->isWindow() || !takesFocusWhenShown(*window))
+    if (!window || !window->isWindow())
+        return false;
+    if (type == QEvent::Hide && window->windowType() == Qt::Popup) {
+        // Qt has let go of the popup by now; what else happens in this hide comes first.
+        if (!QApplication::activePopupWidget())
+            QMetaObject::invokeMethod(this, &WindowKeyboardFocus::followTheWindowSystem, Qt::QueuedConnection);
+        return false;
+    }
+    if (!takesFocusWhenShown(*window))
         return false;
     if (type == QEvent::Hide) {
         // A window going away hands the keyboard back to the window it stood over, as a window
         // manager does; without one the keyboard would go nowhere.
         QWidget* under = window->parentWidget() ? window->parentWidget()->window() : nullptr;
         const QWidget* active = QApplication::activeWindow();
-        if (under && under->isVisible() && (!active || active == window)) {
+        if (under && under->isVisible() && (!active || active == window))
             under->activateWindow();
-            // Once the hide is over, again: a popup of this window may have outlived it (the file
-            // dialog's name completer, left open by the Return that closed the dialog) and held
-            // the keyboard, so that keys went nowhere. A popup open while no window is active
-            // belongs to none that is shown: it goes.
-            QTimer::singleShot(0, under, [under = QPointer<QWidget>(under)] {
-                if (!under || !under->isVisible() || QApplication::activeWindow() || !QApplication::activePopupWidget())
-                    return;
-                for (int i = 0; i < 8 && QApplication::activePopupWidget(); ++i)
-                    QApplication::activePopupWidget()->close();
-                under->activateWindow();
-                QApplication::setActiveWindow(under);
-            });
-        }
+        // Its popups go with it once the hide is over: one left open would hold the keyboard.
+        QMetaObject::invokeMethod(this, [] {
+            for (int i = 0; i < 8 && QApplication::activePopupWidget() && isStray(QApplication::activePopupWidget()); ++i)
+                QApplication::activePopupWidget()->close();
+            // Also when none was open: the hand-off may have come while another popup was.
+            QMetaObject::invokeMethod(&WindowKeyboardFocus::install(), &WindowKeyboardFocus::followTheWindowSystem,
+                                      Qt::QueuedConnection);
+        }, Qt::QueuedConnection);
         return false;
     }
     if (type == QEvent::Show) {

@@ -10,8 +10,9 @@ namespace tovan {
 // the focus; a desktop without one gives it none, so the main window took no keys until clicked
 // and a sheet in a window of its own (an export sheet) left Tab and Escape to the window behind.
 // The same holds when a window's native window is replaced while it is shown (the video player's
-// web view does that): a window that had the keyboard takes it back; and a window that goes away
-// hands the keyboard back to the window it stood over.
+// web view does that): a window that had the keyboard takes it back; a window that goes away
+// hands the keyboard back to the window it stood over, and its popups go with it; and once no
+// popup is open, the window the window system gave the keyboard to is the active one.
 class WindowKeyboardFocus : public QObject {
     Q_OBJECT
 public:
@@ -27,6 +28,7 @@ protected:
 
 private:
     WindowKeyboardFocus() = default;
+    void followTheWindowSystem();
 };
 
 } // namespace tovan

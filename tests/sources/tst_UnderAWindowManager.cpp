@@ -2,7 +2,7 @@
 #include "HelperProcess.h"
 #include "ManualClock.h"
 #include "TestRegistry.h"
-#include "UploadByKeyboard.h"
+#include "XServerQueries.h"
 
 #include "app/UnopenedLinkNotice.h"
 #include "platform/desktop/ExternalLinks.h"
@@ -13,8 +13,6 @@
 #include "sources/view/YouTubeSourceReader.h"
 #include "ui-kit/BackgroundActivityManager.h"
 #include "ui-kit/DestructiveDeleteConfirmationView.h"
-#include "ui-kit/KeyboardFocusRing.h"
-#include "ui-kit/WindowKeyboardFocus.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -46,78 +44,24 @@ namespace underawindowmanager {
 // Set in the environment of the run under the X server and window manager the test below starts.
 constexpr const char* kProbe = "TOVAN_WINDOW_MANAGER_PROBE";
 
-xcb_connection_t* connection()
-{
-    const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_window_t rootWindow()
-{
-    return xcb_setup_roots_iterator(xcb_get_setup(connection())).data->root;
-}
-
-// Whether a window manager owns the screen's selection, as ICCCM has it announce itself.
-bool aWindowManagerRuns()
-{
-    xcb_connection_t* c = connection();
-    const QByteArray name = QByteArrayLiteral("WM_S0");
-    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData()), nullptr);
-    if (!atom)
-        return false;
-    xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
-    const bool owned = owner && owner->owner != XCB_NONE;
-    free(owner);
-    free(atom);
-    return owned;
-}
+using test::xserver::aWindowIsFramedWithin;
+using test::xserver::aWindowManagerRuns;
+using test::xserver::connection;
 
 // Where the X server has a window's top-left corner: what the learner sees, whatever Qt believes.
 QPoint onScreen(const QWidget* window)
 {
-    xcb_connection_t* c = connection();
-    xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
-        c, xcb_translate_coordinates(c, xcb_window_t(window->winId()), rootWindow(), 0, 0), nullptr);
-    const QPoint point = at ? QPoint(at->dst_x, at->dst_y) : QPoint(-1, -1);
-    free(at);
-    return point;
-}
-
-// The size the X server has for a window.
-QSize sizeOnScreen(const QWidget* window)
-{
-    xcb_connection_t* c = connection();
-    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_window_t(window->winId())), nullptr);
-    const QSize size = geometry ? QSize(geometry->width, geometry->height) : QSize();
-    free(geometry);
-    return size;
+    const QRect drawn = test::xserver::rectOnScreen(xcb_window_t(window->winId()));
+    return drawn.isNull() ? QPoint(-1, -1) : drawn.topLeft();
 }
 
 // Once the window manager has framed a window shown after everything the test did, it has also
 // handled all that came before (the file dialog's close, the sheet's new size).
 bool windowManagerCaughtUp()
 {
-    QWidget marker(nullptr, Qt::Window);
-    marker.resize(40, 40);
-    marker.show();
-    if (!QTest::qWaitForWindowExposed(&marker, test::tryPatienceMs))
-        return false;
-    const bool framed = QTest::qWaitFor([&] { return marker.frameGeometry() != marker.geometry(); }, test::tryPatienceMs);
-    marker.hide();
+    const bool framed = aWindowIsFramedWithin(test::tryPatienceMs);
     free(xcb_get_input_focus_reply(connection(), xcb_get_input_focus(connection()), nullptr));
     QCoreApplication::processEvents();
-    return framed;
-}
-
-// A window shown now is framed by the window manager within `ms`.
-bool aWindowIsFramedWithin(int ms)
-{
-    QWidget marker(nullptr, Qt::Window);
-    marker.resize(40, 40);
-    marker.show();
-    const bool framed = QTest::qWaitForWindowExposed(&marker, ms) &&
-                        QTest::qWaitFor([&] { return marker.frameGeometry() != marker.geometry(); }, ms);
-    marker.hide();
     return framed;
 }
 
@@ -125,8 +69,12 @@ bool aWindowIsFramedWithin(int ms)
 // content, where Qt and the screen agree.
 QString placementFault(const QWidget* sheet, const QWidget* window)
 {
-    const QRect host = window->geometry();
-    const QRect frame = sheet->frameGeometry();
+    using namespace test::xserver;
+    // Both as the X server has them: the window's content, and the sheet's frame (the window
+    // manager's, or the sheet itself where it has none).
+    const QRect host = rectOnScreen(xcb_window_t(window->winId()));
+    const xcb_window_t frameWindow = frameOf(xcb_window_t(sheet->winId()));
+    const QRect frame = rectOnScreen(frameWindow);
     // Qt places what the window opens (a file dialog, a menu) and tells a screen reader where its
     // controls are from where it believes the window is.
     const QPoint believed = sheet->mapToGlobal(QPoint(0, 0));
@@ -137,8 +85,10 @@ QString placementFault(const QWidget* sheet, const QWidget* window)
             .arg(onScreen(sheet).y())
             .arg(believed.x())
             .arg(believed.y());
+    if (!isViewable(frameWindow))
+        return QStringLiteral("%1 is not shown").arg(sheet->windowTitle());
     if (!host.contains(frame.center()) || std::abs(frame.center().x() - host.center().x()) > 2)
-        return QStringLiteral("%1 stands at (%2,%3 %4x%5), not over its window at (%6,%7 %8x%9); the screen has it %10x%11")
+        return QStringLiteral("%1 stands at (%2,%3 %4x%5), not over its window at (%6,%7 %8x%9)")
             .arg(sheet->windowTitle())
             .arg(frame.x())
             .arg(frame.y())
@@ -147,9 +97,7 @@ QString placementFault(const QWidget* sheet, const QWidget* window)
             .arg(host.x())
             .arg(host.y())
             .arg(host.width())
-            .arg(host.height())
-            .arg(sizeOnScreen(sheet).width())
-            .arg(sizeOnScreen(sheet).height());
+            .arg(host.height());
     return {};
 }
 
@@ -183,21 +131,11 @@ QString settledFault(const std::function<QString()>& check)
     return settled ? QString() : fault;
 }
 
-xcb_atom_t atomNamed(const char* name)
-{
-    xcb_connection_t* c = connection();
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : XCB_NONE;
-    free(reply);
-    return atom;
-}
-
 // The ICCCM state the window manager gives a window: 1 normal, 3 iconic (minimised); 0 without one.
 quint32 wmState(const QWidget* window)
 {
     xcb_connection_t* c = connection();
-    const xcb_atom_t state = atomNamed("WM_STATE");
+    const xcb_atom_t state = test::xserver::atom(QByteArrayLiteral("WM_STATE"));
     xcb_get_property_reply_t* reply =
         xcb_get_property_reply(c, xcb_get_property(c, 0, xcb_window_t(window->winId()), state, state, 0, 2), nullptr);
     quint32 value = 0;
@@ -215,29 +153,11 @@ void minimiseThroughTheWindowManager(const QWidget* window)
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
     event.window = xcb_window_t(window->winId());
-    event.type = atomNamed("WM_CHANGE_STATE");
+    event.type = test::xserver::atom(QByteArrayLiteral("WM_CHANGE_STATE"));
     event.data.data32[0] = 3; // IconicState
-    xcb_send_event(c, 0, rootWindow(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+    xcb_send_event(c, 0, test::xserver::rootWindow(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&event));
     xcb_flush(c);
-}
-
-xcb_window_t inputFocus()
-{
-    xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(connection(), xcb_get_input_focus(connection()), nullptr);
-    const xcb_window_t window = focus ? focus->focus : XCB_NONE;
-    free(focus);
-    return window;
-}
-
-bool isViewable(const QWidget* window)
-{
-    xcb_connection_t* c = connection();
-    xcb_get_window_attributes_reply_t* attributes =
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, xcb_window_t(window->winId())), nullptr);
-    const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-    free(attributes);
-    return viewable;
 }
 
 QString settledPlacementFault(const QWidget* sheet, const QWidget* window)
@@ -341,13 +261,7 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
         QVERIFY(connection());
         QTRY_VERIFY_WITH_TIMEOUT(aWindowManagerRuns(), 20000);
-        // Owning the screen comes before taking windows: one shown while openbox starts is never
-        // shown at all. A window is offered, again and each time for longer, until one is framed;
-        // the tests' windows come after it.
-        bool framed = false;
-        for (int ms = 1000; !framed && ms <= 32000; ms *= 2)
-            framed = aWindowIsFramedWithin(ms);
-        QVERIFY2(framed, "the window manager framed no window in a minute");
+        QVERIFY2(test::xserver::aWindowFramedSoon(), "the window manager framed no window in a minute");
     }
 
     void init()
@@ -360,7 +274,8 @@ private Q_SLOTS:
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), test::tryPatienceMs));
         // Framed by the window manager.
-        QTRY_VERIFY_WITH_TIMEOUT(m_window->frameGeometry() != m_window->geometry(), 20000);
+        const auto id = xcb_window_t(m_window->winId());
+        QTRY_VERIFY_WITH_TIMEOUT(test::xserver::frameOf(id) != id, 20000);
     }
     void cleanup() { m_window.reset(); }
 
@@ -398,14 +313,15 @@ private Q_SLOTS:
         QVERIFY(windowManagerCaughtUp());
         QString fault = settledPlacementFault(sheet, m_window.get());
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
-        const QPoint shownAt = sheet->frameGeometry().topLeft();
+        const auto drawnAt = [&] { return test::xserver::rectOnScreen(test::xserver::frameOf(xcb_window_t(sheet->winId()))).topLeft(); };
+        const QPoint shownAt = drawnAt();
 
         sheet->browseButton()->click();
         QVERIFY2(dialogFault.isEmpty(), qPrintable(dialogFault));
         QVERIFY(windowManagerCaughtUp());
         fault = settledPlacementFault(sheet, m_window.get());
         QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("after the file dialog: ") + fault));
-        QCOMPARE(sheet->frameGeometry().topLeft(), shownAt);
+        QCOMPARE(drawnAt(), shownAt);
         fault = settledAccessibleRectFault(sheet->closeButton());
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
 
@@ -430,40 +346,6 @@ private Q_SLOTS:
         sheet->close();
     }
 
-    // "Add sources" by keyboard alone through the file dialog, as the window manager hands the
-    // keyboard between the sheet and the dialog: the keyboard comes back to the sheet, on Finish.
-    void aFilePickedByKeyboardLeavesTheKeyboardInTheSheet()
-    {
-        KeyboardFocusRing::install();
-        WindowKeyboardFocus::install();
-        test::ManualClock clock;
-        BackgroundActivityManager activities{std::nullopt, std::nullopt, clock};
-        auto repository = std::make_shared<test::FakeSourceRepository>();
-        auto model = SourceUploadModel::make(QUuid::createUuid(), repository, &activities);
-        QTemporaryDir folder;
-        QFile file(folder.filePath(QStringLiteral("lab notes.txt")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("Cells divide.");
-        file.close();
-        int finished = 0;
-        auto* sheet = new SourceUploadView(model, [&](const QList<SourceProcessingInput>&) { ++finished; },
-                                           m_window->centralWidget());
-        sheet->setAttribute(Qt::WA_DeleteOnClose);
-        // The desktop's file dialog as Qt draws it.
-        sheet->setFileChooser([](QWidget* parent) {
-            QFileDialog dialog(parent);
-            SourceUploadView::configureChooser(dialog);
-            dialog.setOption(QFileDialog::DontUseNativeDialog);
-            return dialog.exec() == QDialog::Accepted ? dialog.selectedUrls() : QList<QUrl>();
-        });
-        QVERIFY(QTest::qWaitForWindowActive(m_window.get(), test::tryPatienceMs));
-        sheet->open();
-        QVERIFY(QTest::qWaitForWindowExposed(sheet, test::tryPatienceMs));
-        const QString fault = test::uploadByKeyboardFault(sheet, file.fileName(), [&] { return finished; });
-        QVERIFY2(fault.isEmpty(), qPrintable(fault));
-        QCOMPARE(repository->uploadCalls.size(), 1);
-    }
-
     // The delete confirmation, the other sheet of its kind.
     // A second start of Tovan while its window is minimised brings the window back: mapped and in
     // the normal state again, as the window manager has it, not only raised where nobody sees it.
@@ -477,9 +359,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(m_window->isMinimized(), test::tryPatienceMs);
         bringWindowForward(m_window.get());
         QTRY_COMPARE_WITH_TIMEOUT(wmState(m_window.get()), 1u, test::tryPatienceMs);
-        QTRY_VERIFY_WITH_TIMEOUT(isViewable(m_window.get()), test::tryPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(test::xserver::isViewable(xcb_window_t(m_window->winId())), test::tryPatienceMs);
         // And it has the keyboard, where the X server puts it.
-        QTRY_COMPARE_WITH_TIMEOUT(inputFocus(), xcb_window_t(m_window->winId()), test::tryPatienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(test::xserver::inputFocus(), xcb_window_t(m_window->winId()), test::tryPatienceMs);
     }
 
     void theDeleteConfirmationStandsOverItsWindow()

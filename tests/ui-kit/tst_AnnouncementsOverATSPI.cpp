@@ -1,6 +1,8 @@
 #include "../assessments/QuizModelRig.h"
+#include "AccessibilityBus.h"
 #include "HelperProcess.h"
 #include "ManualClock.h"
+#include "ProbeRun.h"
 #include "SupabaseTestSupport.h"
 #include "TestRegistry.h"
 
@@ -251,48 +253,6 @@ QString pathOf(QObject* object)
            + QString::number(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(object)));
 }
 
-// Starts a bus of this run of `type` (session, accessibility) on a socket in `folder`, which starts
-// no service by itself: every service on it is one the run started (an activated one would outlive
-// the bus, unreaped). Returns its address, empty when it did not start.
-QString startBus(test::HelperProcess& bus, const QTemporaryDir& folder, const QString& type,
-                 const QProcessEnvironment& environment)
-{
-    const QString socket = folder.filePath(type);
-    QFile config(folder.filePath(type + QStringLiteral(".conf")));
-    if (!config.open(QIODevice::WriteOnly))
-        return {};
-    config.write(QStringLiteral(
-                     "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                     " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                     "<busconfig><type>%1</type><listen>unix:path=%2</listen><auth>EXTERNAL</auth>\n"
-                     "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                     "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
-                     .arg(type, socket)
-                     .toUtf8());
-    config.close();
-    if (!bus.start(QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")),
-                   {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
-                    QStringLiteral("--print-address=1")},
-                   environment)
-        || bus.firstLine().isEmpty())
-        return {};
-    return QStringLiteral("unix:path=") + socket;
-}
-
-// Stands in for the desktop's launcher of the accessibility bus: it tells where that bus is.
-class BusLauncher : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.a11y.Bus")
-public:
-    explicit BusLauncher(QString address) : m_address(std::move(address)) {}
-
-public Q_SLOTS:
-    QString GetAddress() const { return m_address; }
-
-private:
-    QString m_address;
-};
-
 } // namespace announcementsoveratspi
 
 // A notice that appears without taking focus is read aloud by an AT-SPI screen reader: the probe
@@ -306,9 +266,6 @@ private Q_SLOTS:
         using namespace announcementsoveratspi;
         if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
             QSKIP("Xvfb is not installed (scripts/bootstrap installs it)");
-        const QString registry = QStringLiteral("/usr/libexec/at-spi2-registryd");
-        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty() && QFile::exists(registry),
-                 "the accessibility bus needs dbus-daemon and at-spi2-core (scripts/bootstrap installs both)");
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         const QString runtime = folder.filePath(QStringLiteral("runtime"));
@@ -323,63 +280,18 @@ private Q_SLOTS:
         const QString display = test::startXvfb(server, plain);
         QVERIFY2(!display.isEmpty(), "Xvfb gave no display");
 
-        // The accessibility bus and its registry.
-        test::HelperProcess a11yBus;
-        const QString a11y = startBus(a11yBus, folder, QStringLiteral("accessibility"), plain);
-        QVERIFY2(!a11y.isEmpty(), "the accessibility bus did not start");
-        QProcessEnvironment onA11y = plain;
-        onA11y.insert(QStringLiteral("AT_SPI_BUS_ADDRESS"), a11y);
-        test::HelperProcess registryd;
-        QVERIFY(registryd.start(registry, {}, onA11y));
-        {
-            QDBusConnection look = QDBusConnection::connectToBus(a11y, QStringLiteral("tovan-a11y-look"));
-            QTRY_VERIFY_WITH_TIMEOUT(look.interface()->isServiceRegistered(QStringLiteral("org.a11y.atspi.Registry")), 20000);
-        }
-        QDBusConnection::disconnectFromBus(QStringLiteral("tovan-a11y-look"));
-
-        // A session bus on which the launcher says where the accessibility bus is: Qt 6.4 turns its
-        // bridge on through the launcher (an address given in AT_SPI_BUS_ADDRESS is taken before the
-        // bridge listens for it).
-        test::HelperProcess sessionBus;
-        const QString session = startBus(sessionBus, folder, QStringLiteral("session"), plain);
-        QVERIFY2(!session.isEmpty(), "the session bus did not start");
-        BusLauncher launcher(a11y);
-        const auto disconnect = qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("tovan-launcher")); });
-        {
-            QDBusConnection onSession = QDBusConnection::connectToBus(session, QStringLiteral("tovan-launcher"));
-            QVERIFY(onSession.registerObject(QStringLiteral("/org/a11y/bus"), &launcher, QDBusConnection::ExportAllSlots));
-            QVERIFY(onSession.registerService(QStringLiteral("org.a11y.Bus")));
-        }
+        // The accessibility bus, its registry, and the session bus with the launcher.
+        test::AccessibilityBuses buses;
+        const QString notStarted = buses.start(folder, plain);
+        QVERIFY2(notStarted.isEmpty(), qPrintable(notStarted));
 
         test::HelperProcess probe;
-        QProcessEnvironment environment = plain;
+        QProcessEnvironment environment = test::onARealDisplay(buses.forApplication(plain));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("DISPLAY"), display);
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), session);
-        // No screen reader says it runs: the bridge is asked to start anyway.
-        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
         environment.insert(QString::fromLatin1(kProbe), QStringLiteral("1"));
-        // On a real X display the web engine's GL driver is unloaded before the leak check (see
-        // WindowKeyboardFocusTest); the offscreen runs check this code for leaks.
-        if (environment.contains(QStringLiteral("ASAN_OPTIONS")))
-            environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                               environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
-        probe.process.setProcessChannelMode(QProcess::MergedChannels);
-        QVERIFY(probe.start(QCoreApplication::applicationFilePath(), {QStringLiteral("AnnouncementsOverATSPIProbe")},
-                            environment));
-        // The launcher answers the probe from this thread's events.
-        const bool ended = QTest::qWaitFor([&] { return probe.process.state() == QProcess::NotRunning; }, 150000);
-        const QByteArray output = probe.process.readAll();
-        // The probe's failures, each with its place: a whole run is longer than a message holds.
-        QByteArray failures;
-        for (const QByteArray& line : output.split('\n'))
-            if (line.startsWith("FAIL!") || line.trimmed().startsWith("Loc:"))
-                failures += line + '\n';
-        QVERIFY2(ended, output.constData());
-        QVERIFY2(probe.process.exitStatus() == QProcess::NormalExit && probe.process.exitCode() == 0,
-                 (failures.isEmpty() ? output : failures).constData());
-        QVERIFY2(output.contains("Totals: ") && !output.contains(", 0 passed") && !output.contains("SKIP"),
-                 output.constData());
+        const QString fault = test::probeFault(probe, QStringLiteral("AnnouncementsOverATSPIProbe"), environment, 150000);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 };
 
