@@ -29,6 +29,9 @@ namespace keyboardfocusring {
 
 constexpr double defaultRadius = 6;
 
+// The control with focus, or what holds it, is hiding: Qt is about to hand its focus on.
+bool focusHiding = false;
+
 double radiusOf(const QWidget* widget)
 {
     const QVariant radius = widget->property("focusRingRadius");
@@ -259,10 +262,14 @@ bool KeyboardFocusRing::eventFilter(QObject* watched, QEvent* event)
             break;
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         const bool back = awaitsReturn(widget) && (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason);
+        // Qt hands the focus of a control that hid on to the next one as if Tab had been pressed:
+        // after a click that is the pointer's focus, and shows no ring.
+        const bool handedOnAfterClick = keyboardfocusring::focusHiding && reason == Qt::TabFocusReason && !m_keyboardInUse;
+        keyboardfocusring::focusHiding = false;
         // Focus going into another window (a sheet opening) leaves the ringed widget waiting.
         if (m_target && widget->window() != m_target->window())
             awaitReturn(m_target);
-        if ((showsRingFor(reason) || back) && wantsRing(widget))
+        if (((showsRingFor(reason) && !handedOnAfterClick) || back) && wantsRing(widget))
             follow(widget);
         else
             drop();
@@ -308,6 +315,13 @@ bool KeyboardFocusRing::eventFilter(QObject* watched, QEvent* event)
             place();
         break;
     case QEvent::Hide:
+        if (QWidget* focus = QApplication::focusWidget(); focus && !keyboardfocusring::focusHiding) {
+            QWidget* hiding = widgetOrNull(watched);
+            if (hiding && (hiding == focus || hiding->isAncestorOf(focus))) {
+                keyboardfocusring::focusHiding = true;
+                QTimer::singleShot(0, this, [] { keyboardfocusring::focusHiding = false; });
+            }
+        }
         if (m_target && std::any_of(m_watched.cbegin(), m_watched.cend(), [watched](const QPointer<QWidget>& w) { return w == watched; }))
             drop();
         break;
