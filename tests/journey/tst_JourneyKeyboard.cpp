@@ -405,6 +405,19 @@ QAbstractButton* buttonNamed(QWidget* within, const QString& name)
     return nullptr;
 }
 
+// The canvas shown with the keyboard on its "Open notebook modes" ball, reached by Tab; null when
+// it did not come.
+QAbstractButton* modesBallByKeys(Journey& j)
+{
+    if (!canvasForFocus(j))
+        return nullptr;
+    QAbstractButton* ball = buttonNamed(j.workspaces()->currentScreen(), QStringLiteral("Open notebook modes"));
+    if (!ball)
+        return nullptr;
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : j.app->window(), Qt::Key_Tab);
+    return tabTo(ball) ? ball : nullptr;
+}
+
 QList<QWidget*> overviewInOrder(Journey& j)
 {
     j.openLink(QStringLiteral("tovan://workspace/%1").arg(uuid::lower(seeded(kJourneyWorkspace))));
@@ -595,12 +608,9 @@ private Q_SLOTS:
     {
         Journey j{kArea};
         QVERIFY(signedInAndActive(j, QStringLiteral("modes")));
-        QVERIFY(canvasForFocus(j));
-        auto* canvas = qobject_cast<NotebookCanvasView*>(j.workspaces()->currentScreen());
-        QAbstractButton* ball = buttonNamed(canvas, QStringLiteral("Open notebook modes"));
+        QAbstractButton* ball = modesBallByKeys(j);
         QVERIFY(ball);
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : j.app->window(), Qt::Key_Tab);
-        QVERIFY(tabTo(ball));
+        auto* canvas = qobject_cast<NotebookCanvasView*>(j.workspaces()->currentScreen());
         QTest::keyClick(ball, Qt::Key_Return);
         QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->accessibleName() == QLatin1String("Canvas"));
         QVERIFY(QAccessible::queryAccessibleInterface(QApplication::focusWidget())->state().checked);
@@ -706,12 +716,9 @@ private Q_SLOTS:
     {
         Journey j{kArea};
         QVERIFY(signedInAndActive(j, QStringLiteral("split-failure")));
-        QVERIFY(canvasForFocus(j));
-        auto* canvas = qobject_cast<NotebookCanvasView*>(j.workspaces()->currentScreen());
-        QAbstractButton* ball = buttonNamed(canvas, QStringLiteral("Open notebook modes"));
+        QAbstractButton* ball = modesBallByKeys(j);
         QVERIFY(ball);
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : j.app->window(), Qt::Key_Tab);
-        QVERIFY(tabTo(ball));
+        auto* canvas = qobject_cast<NotebookCanvasView*>(j.workspaces()->currentScreen());
         QVERIFY(j.server.failNext(QStringLiteral("GET /v1/sources/{id}/content"), {.status = 503}));
         QTest::keyClick(ball, Qt::Key_2, Qt::ControlModifier | Qt::AltModifier);
         QTRY_VERIFY(canvas->sourceWorkspaceSplit()->isVisible());
