@@ -305,7 +305,8 @@ private slots:
         QTRY_COMPARE(said.texts().count(told), 1);
         KeyboardFocusRing::giveKeyboardFocus(view->tryAgainButton());
         QList<QWidget*> focused;
-        QObject::connect(qApp, &QApplication::focusChanged, view, [&](QWidget*, QWidget* now) { focused << now; });
+        QObject listening; // goes before the list it fills
+        QObject::connect(qApp, &QApplication::focusChanged, &listening, [&](QWidget*, QWidget* now) { focused << now; });
 
         auto held = f.repository->snapshots.hold();
         QTest::keyClick(view->tryAgainButton(), Qt::Key_Return);

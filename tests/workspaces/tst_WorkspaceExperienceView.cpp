@@ -267,7 +267,8 @@ private Q_SLOTS:
         KeyboardFocusRing::giveKeyboardFocus(tryAgain);
         QVERIFY(tryAgain->hasFocus());
         QList<QWidget*> focused;
-        QObject::connect(qApp, &QApplication::focusChanged, &rig.window, [&](QWidget*, QWidget* now) { focused << now; });
+        QObject listening; // goes before the list it fills
+        QObject::connect(qApp, &QApplication::focusChanged, &listening, [&](QWidget*, QWidget* now) { focused << now; });
         QTest::keyClick(tryAgain, Qt::Key_Return);
         QTRY_COMPARE(rig.repository->fetchCalls, 2);
         QTRY_COMPARE(said.texts().count(told), 2);
