@@ -29,7 +29,7 @@ namespace keyboardfocusring {
 
 constexpr double defaultRadius = 6;
 
-// The control with focus, or what holds it, is hiding: Qt is about to hand its focus on.
+// The control with focus, or what holds it, hid in this turn of the event loop: Qt hands its focus on.
 bool focusHiding = false;
 
 double radiusOf(const QWidget* widget)
@@ -232,6 +232,10 @@ QList<QColor> KeyboardFocusRing::backdropColors(const QImage& picture, const QRe
 
 bool KeyboardFocusRing::showsRingFor(Qt::FocusReason reason)
 {
+    // Qt hands the focus of a control that hid on to the next one as if Tab had been pressed:
+    // after a click that is the pointer's focus.
+    if (keyboardfocusring::focusHiding && reason == Qt::TabFocusReason && !install().isKeyboardInUse())
+        return false;
     return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
 }
 
@@ -262,14 +266,10 @@ bool KeyboardFocusRing::eventFilter(QObject* watched, QEvent* event)
             break;
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         const bool back = awaitsReturn(widget) && (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason);
-        // Qt hands the focus of a control that hid on to the next one as if Tab had been pressed:
-        // after a click that is the pointer's focus, and shows no ring.
-        const bool handedOnAfterClick = keyboardfocusring::focusHiding && reason == Qt::TabFocusReason && !m_keyboardInUse;
-        keyboardfocusring::focusHiding = false;
         // Focus going into another window (a sheet opening) leaves the ringed widget waiting.
         if (m_target && widget->window() != m_target->window())
             awaitReturn(m_target);
-        if (((showsRingFor(reason) && !handedOnAfterClick) || back) && wantsRing(widget))
+        if ((showsRingFor(reason) || back) && wantsRing(widget))
             follow(widget);
         else
             drop();
