@@ -29,6 +29,9 @@ namespace keyboardfocusring {
 
 constexpr double defaultRadius = 6;
 
+// The control with focus, or what holds it, hid in this turn of the event loop: Qt hands its focus on.
+bool focusHiding = false;
+
 double radiusOf(const QWidget* widget)
 {
     const QVariant radius = widget->property("focusRingRadius");
@@ -229,6 +232,10 @@ QList<QColor> KeyboardFocusRing::backdropColors(const QImage& picture, const QRe
 
 bool KeyboardFocusRing::showsRingFor(Qt::FocusReason reason)
 {
+    // Qt hands the focus of a control that hid on to the next one as if Tab had been pressed:
+    // after a click that is the pointer's focus.
+    if (keyboardfocusring::focusHiding && reason == Qt::TabFocusReason && !install().isKeyboardInUse())
+        return false;
     return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
 }
 
@@ -308,6 +315,13 @@ bool KeyboardFocusRing::eventFilter(QObject* watched, QEvent* event)
             place();
         break;
     case QEvent::Hide:
+        if (QWidget* focus = QApplication::focusWidget(); focus && !keyboardfocusring::focusHiding) {
+            QWidget* hiding = widgetOrNull(watched);
+            if (hiding && (hiding == focus || hiding->isAncestorOf(focus))) {
+                keyboardfocusring::focusHiding = true;
+                QTimer::singleShot(0, this, [] { keyboardfocusring::focusHiding = false; });
+            }
+        }
         if (m_target && std::any_of(m_watched.cbegin(), m_watched.cend(), [watched](const QPointer<QWidget>& w) { return w == watched; }))
             drop();
         break;

@@ -93,6 +93,7 @@ struct NotebookScreenRig {
         setup.canGoBack = canGoBack;
         setup.goBack = [this] { navigations.append(QStringLiteral("back")); };
         setup.showHome = [this] { navigations.append(QStringLiteral("home")); };
+        setup.openGlobalSearch = [this] { navigations.append(QStringLiteral("search")); };
         setup.appearanceRawValue = appearanceRaw;
         setup.storeAppearance = [this](const QString& raw) { storedAppearances.append(raw); };
         view = new NotebookCanvasView(std::move(setup));

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QAccessible>
 #include <QTest>
 
 using namespace tovan;
@@ -249,7 +250,7 @@ private slots:
         // The Back chip: 46 points square, 10 left of the group; only its middle 36 take clicks.
         CanvasToolbarButton* back = toolbar->backButton();
         QCOMPARE(back->toolTip(), QStringLiteral("Back"));
-        QCOMPARE(back->accessibleName(), QStringLiteral("Back"));
+        QCOMPARE(back->accessibleName(), QStringLiteral("Back to Home"));
         QCOMPARE(back->symbol(), QStringLiteral("chevron.left"));
         QCOMPARE(toolbar->rowLayout().backChip.toRect(), QRect(group.left() - 10 - 46, 18, 46, 46));
         QCOMPARE(frame(back), QRect(group.left() - 10 - 46 + 5, 23, 36, 36));
@@ -504,6 +505,33 @@ private slots:
         QCOMPARE(view->viewport().zoom, before.zoom * 1.16);
     }
 
+    // Ctrl+K opens the application's search from wherever the keyboard is on the canvas: the
+    // composer, a card, the toolbar.
+    void ctrlKOpensTheSearchFromTheCanvas_data()
+    {
+        QTest::addColumn<QString>("on");
+        QTest::newRow("the composer") << QStringLiteral("composer");
+        QTest::newRow("a card") << QStringLiteral("card");
+        QTest::newRow("the toolbar") << QStringLiteral("toolbar");
+    }
+    void ctrlKOpensTheSearchFromTheCanvas()
+    {
+        QFETCH(QString, on);
+        test::NotebookScreenRig rig;
+        NotebookCanvasView* view = tst_canvastoolbar::showFocusedCanvas(rig);
+        QVERIFY(view);
+        QWidget* target = on == QLatin1String("composer") ? view->composer()->card()->textField()
+                          : on == QLatin1String("card")   ? static_cast<QWidget*>(view->canvasLayer())
+                                                          : view->toolbarButtons().at(1);
+        target->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(target->hasFocus());
+        if (on == QLatin1String("card"))
+            QTest::keyClick(target, Qt::Key_Down); // the keyboard on a card
+        QTest::keyClick(target, Qt::Key_K, Qt::ControlModifier);
+        QCOMPARE(rig.navigations, QStringList{QStringLiteral("search")});
+        QCOMPARE(rig.model().composerText(), QString());
+    }
+
     void noCanvasKeysOverTheMindMapOrTheUploadSheet_data()
     {
         QTest::addColumn<bool>("mindMap");
@@ -592,6 +620,7 @@ private slots:
         QTest::newRow("with a previous place") << true << "back";
         QTest::newRow("without one: home") << false << "home";
     }
+    // Named for where it goes, apart from the card's way back to its parent question.
     void back()
     {
         QFETCH(bool, canGoBack);
@@ -600,6 +629,9 @@ private slots:
         rig.canGoBack = canGoBack;
         NotebookCanvasView* view = rig.show(tst_canvastoolbar::toolbarSnapshot());
         CanvasToolbarButton* back = view->canvasToolbar()->backButton();
+        QCOMPARE(QAccessible::queryAccessibleInterface(back)->text(QAccessible::Name),
+                 canGoBack ? QStringLiteral("Back to the previous screen") : QStringLiteral("Back to Home"));
+        QCOMPARE(back->toolTip(), QStringLiteral("Back"));
         // The chip's margin does not react.
         const QPoint margin = back->mapTo(back->parentWidget(), QPoint(-3, 18));
         QTest::mouseClick(back->parentWidget(), Qt::LeftButton, {}, margin);

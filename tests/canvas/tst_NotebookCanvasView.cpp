@@ -1,5 +1,6 @@
 #include "AnnouncementLog.h"
 #include "CanvasModelFixtures.h"
+#include "FocusInSight.h"
 #include "FakeCanvasRepository.h"
 #include "ManualClock.h"
 #include "TestRegistry.h"
@@ -17,6 +18,7 @@
 #include "ui-kit/FadingPicture.h"
 #include "ui-kit/TovanMotionPreference.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -280,6 +282,47 @@ private slots:
         QCOMPARE(view->browsedRootID(), std::optional(test::uuidN(2)));
         Fixture::settle();
         QCOMPARE(f.ready, 1);
+    }
+
+    // Try Again pressed by keyboard: its page stands while the notebook is asked for again, so the
+    // keyboard never passes the header or the loading page on the way; refused again, it is told
+    // again and the keyboard is still on Try Again.
+    void tryAgainKeepsTheKeyboardOnIt()
+    {
+        using namespace tst_notebookcanvasview;
+        Fixture f;
+        f.makeHeader = [](std::function<void()>, QWidget* parent) -> QWidget* {
+            return new QPushButton(QStringLiteral("Go to Home"), parent);
+        };
+        f.repository->snapshots.pushError(TransportError(TransportError::Kind::notConnectedToInternet));
+        f.repository->followups.setFallback(waiting(0));
+        test::AnnouncementLog said;
+        NotebookCanvasView* view = f.show();
+        view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(view));
+        QTRY_COMPARE(view->content(), NotebookCanvasView::Content::failed);
+        const QString told = QStringLiteral("Couldn’t open notebook. ") + *view->model().failureText();
+        QTRY_COMPARE(said.texts().count(told), 1);
+        KeyboardFocusRing::giveKeyboardFocus(view->tryAgainButton());
+        QList<QWidget*> focused;
+        QObject listening; // goes before the list it fills
+        QObject::connect(qApp, &QApplication::focusChanged, &listening, [&](QWidget*, QWidget* now) { focused << now; });
+
+        auto held = f.repository->snapshots.hold();
+        QTest::keyClick(view->tryAgainButton(), Qt::Key_Return);
+        QTRY_COMPARE(f.snapshots(), 2);
+        Fixture::settle();
+        QVERIFY(view->tryAgainButton()->hasFocus());
+        held.fail(TransportError(TransportError::Kind::notConnectedToInternet));
+        QTRY_COMPARE(said.texts().count(told), 2);
+        QCOMPARE(view->content(), NotebookCanvasView::Content::failed);
+        const QString fault = test::focusInSightFault(view->tryAgainButton());
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QCOMPARE(focused, QList<QWidget*>{});
+
+        f.repository->snapshots.push(threeRoots());
+        QTest::keyClick(view->tryAgainButton(), Qt::Key_Return);
+        QTRY_COMPARE(view->content(), NotebookCanvasView::Content::loaded);
     }
 
     void nothingWrittenWhileLoading()

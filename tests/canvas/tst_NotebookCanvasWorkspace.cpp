@@ -18,6 +18,7 @@
 #include "canvas/view/workspace/CanvasThreadPane.h"
 #include "foundation/UserDefaults.h"
 #include "ui-kit/ContentUnavailableView.h"
+#include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanPaneDividerControl.h"
 
@@ -28,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QApplication>
 #include <QTest>
+#include <QWindow>
 
 using namespace tovan;
 
@@ -523,6 +525,36 @@ private slots:
         QTest::keyClick(handle, Qt::Key_Down);
         QVERIFY(qFuzzyCompare(fraction(), start));
         QVERIFY(handle->hasFocus());
+    }
+
+    // The split reached and its handle pressed by the mouse show no ring on the handle, whatever
+    // Qt does with the focus of what went; Tab from there rings what it reaches.
+    void aClickedSplitShowsNoRing_data() { theHandleTakesTheKeyboard_data(); }
+    void aClickedSplitShowsNoRing()
+    {
+        using namespace tst_notebookcanvasworkspace;
+        QFETCH(bool, learning);
+        Rig rig;
+        NotebookCanvasView* view = rig.show(QSize(1000, 700));
+        QApplication::setActiveWindow(view->window());
+        QVERIFY(QTest::qWaitForWindowActive(view->window()));
+        QWidget* field = view->composer()->card()->textField();
+        const auto click = [](QWidget* widget) {
+            QWidget* window = widget->window();
+            QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, widget->mapTo(window, widget->rect().center()));
+        };
+        click(field);
+        QTRY_VERIFY(field->hasFocus());
+        CanvasPaneSplit* split = rig.showSplit(learning);
+        KeyboardFocusRing& ring = KeyboardFocusRing::install();
+        QCOMPARE(ring.ringedWidget(), nullptr);
+        click(split->handle());
+        Rig::settle();
+        QCOMPARE(ring.ringedWidget(), nullptr);
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : view->window(), Qt::Key_Tab);
+        QTRY_VERIFY(QApplication::focusWidget() && (ring.ringedWidget() == QApplication::focusWidget()
+                                                     || !KeyboardFocusRing::wantsRing(QApplication::focusWidget())));
     }
 
     void learningThreadEmptyState()

@@ -3,6 +3,7 @@
 #include "AnnouncementLog.h"
 #include "FocusInSight.h"
 #include "JourneyRig.h"
+#include "JourneySheets.h"
 #include "TestAwait.h"
 
 #include "app/TovanAppearance.h"
@@ -57,6 +58,8 @@
 #include "sources/view/list/SourceDeleteConfirmationView.h"
 #include "sources/view/list/WorkspaceSourcesTable.h"
 #include "sources/view/list/WorkspaceSourcesView.h"
+#include "sources/view/reader/SourceReaderView.h"
+#include "ui-kit/ContentUnavailableView.h"
 #include "sources/model/WorkspaceSourcesModel.h"
 #include "ui-kit/CanvasCardKeyboard.h"
 #include "ui-kit/DestructiveActionMenuButton.h"
@@ -402,6 +405,19 @@ QAbstractButton* buttonNamed(QWidget* within, const QString& name)
     return nullptr;
 }
 
+// The canvas shown with the keyboard on its "Open notebook modes" ball, reached by Tab; null when
+// it did not come.
+QAbstractButton* modesBallByKeys(Journey& j)
+{
+    if (!canvasForFocus(j))
+        return nullptr;
+    QAbstractButton* ball = buttonNamed(j.workspaces()->currentScreen(), QStringLiteral("Open notebook modes"));
+    if (!ball)
+        return nullptr;
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : j.app->window(), Qt::Key_Tab);
+    return tabTo(ball) ? ball : nullptr;
+}
+
 QList<QWidget*> overviewInOrder(Journey& j)
 {
     j.openLink(QStringLiteral("tovan://workspace/%1").arg(uuid::lower(seeded(kJourneyWorkspace))));
@@ -592,12 +608,9 @@ private Q_SLOTS:
     {
         Journey j{kArea};
         QVERIFY(signedInAndActive(j, QStringLiteral("modes")));
-        QVERIFY(canvasForFocus(j));
-        auto* canvas = qobject_cast<NotebookCanvasView*>(j.workspaces()->currentScreen());
-        QAbstractButton* ball = buttonNamed(canvas, QStringLiteral("Open notebook modes"));
+        QAbstractButton* ball = modesBallByKeys(j);
         QVERIFY(ball);
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : j.app->window(), Qt::Key_Tab);
-        QVERIFY(tabTo(ball));
+        auto* canvas = qobject_cast<NotebookCanvasView*>(j.workspaces()->currentScreen());
         QTest::keyClick(ball, Qt::Key_Return);
         QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->accessibleName() == QLatin1String("Canvas"));
         QVERIFY(QAccessible::queryAccessibleInterface(QApplication::focusWidget())->state().checked);
@@ -660,6 +673,180 @@ private Q_SLOTS:
         QTest::keyClick(handle, Qt::Key_Right);
         QVERIFY(canvas->sourcePaneFraction() > before);
         j.shotsInEveryWindow(QStringLiteral("divider"), [handle] { QVERIFY(ringedFocus(handle)); });
+    }
+
+    // Reached by the mouse alone, the way to a source's detail and back shows no ring: not on
+    // "Sources" of the detail, not around the list's page; Tab from there rings what it reaches.
+    void aClickedWayToASourceAndBackShowsNoRing()
+    {
+        Journey j{kArea};
+        QVERIFY(signedInAndActive(j, QStringLiteral("clicked-source")));
+        WorkspaceSourcesView* sources = sourcesSection(j);
+        QVERIFY(sources);
+        KeyboardFocusRing& ring = KeyboardFocusRing::install();
+        const auto click = [](QWidget* widget) {
+            QWidget* window = widget->window();
+            QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, widget->mapTo(window, widget->rect().center()));
+        };
+        const auto settled = [] {
+            for (int i = 0; i < 20; ++i)
+                QCoreApplication::processEvents();
+        };
+        click(sources->table()->rows().first()->openButton());
+        SourceDetailView* detail = nullptr;
+        QTRY_VERIFY((detail = sources->presenter()->detailView()));
+        QTRY_COMPARE_WITH_TIMEOUT(detail->face(), SourceDetailView::Face::loaded, journeyPatience);
+        QVERIFY(j.routeSettled());
+        settled();
+        QVERIFY2(!ring.ringedWidget(), qPrintable(ring.ringedWidget() ? ring.ringedWidget()->objectName() : QString()));
+        auto* back = detail->findChild<QToolButton*>(QStringLiteral("sourcesButton"));
+        QVERIFY(back);
+        click(back);
+        QTRY_COMPARE(sources->face(), WorkspaceSourcesView::Face::loadedList);
+        settled();
+        QVERIFY2(!ring.ringedWidget(), qPrintable(ring.ringedWidget() ? ring.ringedWidget()->objectName() : QString()));
+        j.shot(QStringLiteral("back-by-mouse"));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : j.app->window(), Qt::Key_Tab);
+        QTRY_VERIFY(QApplication::focusWidget() && ring.ringedWidget() == QApplication::focusWidget());
+    }
+
+    // The source beside the thread by keys, its reading refused: the keyboard is on the reader's
+    // Try Again, not on the divider five stops away.
+    void aFailedSplitReaderHasTheKeyboardOnTryAgain()
+    {
+        Journey j{kArea};
+        QVERIFY(signedInAndActive(j, QStringLiteral("split-failure")));
+        QAbstractButton* ball = modesBallByKeys(j);
+        QVERIFY(ball);
+        auto* canvas = qobject_cast<NotebookCanvasView*>(j.workspaces()->currentScreen());
+        QVERIFY(j.server.failNext(QStringLiteral("GET /v1/sources/{id}/content"), {.status = 503}));
+        QTest::keyClick(ball, Qt::Key_2, Qt::ControlModifier | Qt::AltModifier);
+        QTRY_VERIFY(canvas->sourceWorkspaceSplit()->isVisible());
+        SourceReaderView* reader = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((reader = canvas->sourceWorkspaceSplit()->findChild<SourceReaderView*>())
+                                     && reader->face() == SourceReaderView::Face::failed,
+                                 journeyPatience);
+        QWidget* tryAgain = reader->failurePanel()->actionButton();
+        const QString fault = test::focusInSightFault(tryAgain);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        j.shotsInEveryWindow(QStringLiteral("split-reader-failed"), [tryAgain] { QVERIFY(ringedFocus(tryAgain)); });
+    }
+
+    // Save & exit by keys: back on the list, the keyboard is on the row of the test just saved,
+    // named and ringed, never on the page around it.
+    void saveAndExitLeavesTheKeyboardOnTheTestsRow()
+    {
+        const QUuid practiceTest(QStringLiteral("5eed0006-0000-4000-8000-000000000002"));
+        Journey j{kArea};
+        QVERIFY(signedInAndActive(j, QStringLiteral("save-exit")));
+        QVERIFY(practiceTestForFocus(j));
+        auto* screen = qobject_cast<WorkspaceExperienceView*>(j.workspaces()->currentScreen());
+        auto* test = qobject_cast<PracticeTestSessionView*>(screen->content());
+        QVERIFY(test);
+        QAbstractButton* saveAndExit = test->saveAndExitButton();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : j.app->window(), Qt::Key_Tab);
+        QVERIFY(tabTo(saveAndExit));
+        QTest::keyClick(saveAndExit, Qt::Key_Return);
+        WorkspaceQuizzesView* tab = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((tab = qobject_cast<WorkspaceQuizzesView*>(screen->content())) && tab->panel(), journeyPatience);
+        SavedAssessmentList* list = tab->panel()->list();
+        QTRY_VERIFY(list->hasFocus() && list->currentIndex() >= 0);
+        QCOMPARE(list->rows().at(list->currentIndex())->assessment().id, practiceTest);
+        const QString fault = test::focusInSightFault(list, false);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QVERIFY(list->showsFocusRing());
+        j.shotsInEveryWindow(QStringLiteral("saved-and-exited"), [list] { QVERIFY(list->hasFocus() && list->showsFocusRing()); });
+    }
+
+    // Finish in "Add sources" by keys, from the workspace's sources and from the canvas: the
+    // keyboard is back on a control a screen reader names, in sight and ringed.
+    void finishInAddSourcesLeavesTheKeyboardOnANamedControl_data()
+    {
+        QTest::addColumn<bool>("fromCanvas");
+        QTest::newRow("sources") << false;
+        QTest::newRow("canvas") << true;
+    }
+    void finishInAddSourcesLeavesTheKeyboardOnANamedControl()
+    {
+        QFETCH(bool, fromCanvas);
+        Journey j{kArea};
+        QVERIFY(signedInAndActive(j, fromCanvas ? QStringLiteral("finish-canvas") : QStringLiteral("finish-sources")));
+        const QString path = j.dir.filePath(QStringLiteral("osmosis.txt"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("Water moves across a membrane toward the side with more solute.");
+        }
+        SourceUploadView* sheet = nullptr;
+        if (fromCanvas) {
+            QVERIFY(canvasForFocus(j));
+            auto* canvas = qobject_cast<NotebookCanvasView*>(j.workspaces()->currentScreen());
+            QWidget* field = canvas->composer()->card()->textField();
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : j.app->window(), Qt::Key_Tab);
+            QVERIFY(tabTo(field, 120));
+            canvas->setSourceUploadPresented(true); // as the composer's "Add sources" does
+            QTRY_VERIFY((sheet = qobject_cast<SourceUploadView*>(canvas->sourceUploadSheet())) && sheet->isVisible());
+        } else {
+            QVERIFY(sourcesSection(j));
+            auto* screen = qobject_cast<WorkspaceExperienceView*>(j.workspaces()->currentScreen());
+            QAbstractButton* add = screen->contextBar()->primaryButton();
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : j.app->window(), Qt::Key_Tab);
+            QVERIFY(tabTo(add, 120));
+            QTest::keyClick(add, Qt::Key_Return);
+            QTRY_VERIFY((sheet = qobject_cast<SourceUploadView*>(screen->uploadSheet())) && sheet->isVisible());
+        }
+        sheet->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(sheet->window()));
+        journeyDropFiles(sheet, {QUrl::fromLocalFile(path)});
+        QTRY_COMPARE_WITH_TIMEOUT(sheet->statusText(), QStringLiteral("1 ready to parse"), journeyPatience);
+        QVERIFY(tabTo(sheet->finishButton(), 12));
+        QTest::keyClick(sheet->finishButton(), Qt::Key_Return);
+        QVERIFY(backFromSheet(j, sheet));
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() && j.workspaces()->currentScreen()->isAncestorOf(QApplication::focusWidget())
+                                     && test::focusOutOfSightFault(QApplication::focusWidget()).isEmpty(),
+                                 journeyPatience);
+        // And it stays there once the new source is in.
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        const QString fault = test::focusInSightFault(QApplication::focusWidget());
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        j.shotsInEveryWindow(fromCanvas ? QStringLiteral("finished-canvas") : QStringLiteral("finished-sources"));
+    }
+
+    // An answer cut off, Try again by keys, the answer then comes: the keyboard is on a control
+    // a screen reader names, in sight and ringed.
+    void aSuccessfulTryAgainLeavesTheKeyboardOnANamedControl()
+    {
+        Journey j{kArea};
+        QVERIFY(signedInAndActive(j, QStringLiteral("retry-answer")));
+        QVERIFY(canvasForFocus(j));
+        auto* canvas = qobject_cast<NotebookCanvasView*>(j.workspaces()->currentScreen());
+        QPlainTextEdit* field = canvas->composer()->card()->textField();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : j.app->window(), Qt::Key_Tab);
+        QVERIFY(tabTo(field, 120));
+        QVERIFY(j.server.failNext(QStringLiteral("POST /v1/questions"), {.cutAfterEvents = 2}));
+        QTest::keyClicks(field, QStringLiteral("Why do cells need oxygen?"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QWidget* tryAgain = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((tryAgain = [&]() -> QWidget* {
+                                     for (QAbstractButton* b : canvas->findChildren<QAbstractButton*>())
+                                         if (b->isVisible() && b->text() == QLatin1String("Try again"))
+                                             return b;
+                                     return nullptr;
+                                 }()) != nullptr,
+                                 journeyPatience);
+        QVERIFY(tabTo(tryAgain, 40));
+        QTest::keyClick(tryAgain, Qt::Key_Space);
+        QPointer<QWidget> gone(tryAgain);
+        QTRY_VERIFY_WITH_TIMEOUT(!gone || !gone->isVisible(), journeyPatience);
+        QTRY_VERIFY_WITH_TIMEOUT(canvas->model().selectedQuestionID() && canvas->model().question(*canvas->model().selectedQuestionID())
+                                     && canvas->model().question(*canvas->model().selectedQuestionID())->answerStatus == CanvasAnswerStatus::ready,
+                                 journeyPatience);
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        const QString fault = test::focusInSightFault(QApplication::focusWidget());
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        j.shot(QStringLiteral("retried-answer"));
     }
 
     void closingTheMindMapGivesFocusBack_data()

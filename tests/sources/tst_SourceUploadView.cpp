@@ -385,6 +385,38 @@ private slots:
         QCOMPARE(said.texts().count(unsupported), 3);
     }
 
+    // A web or video link read while the sheet stays is told as its row shows how it ended, once;
+    // the sheet refreshing after that says nothing more of it.
+    void anAddedLinkIsToldOnce_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("a web page") << QStringLiteral("example.com/cells") << false
+                                    << QStringLiteral("example.com/cells: Uploaded · ready to parse");
+        QTest::newRow("a video") << QStringLiteral("https://youtu.be/abc") << false
+                                 << QStringLiteral("https://youtu.be/abc: Uploaded · ready to parse");
+        QTest::newRow("a link that could not be read") << QStringLiteral("example.com/gone") << true
+                                                       << QStringLiteral("Website: Page not found");
+    }
+    void anAddedLinkIsToldOnce()
+    {
+        QFETCH(QString, link);
+        QFETCH(bool, fails);
+        QFETCH(QString, told);
+        sourceuploadviewtest::Fixture f;
+        tovan::test::AnnouncementLog said;
+        if (fails)
+            f.repository->links.failWith(TovanError(QStringLiteral("Page not found")));
+        QTest::keyClicks(f.sheet->linkField(), link);
+        QTest::keyClick(f.sheet->linkField(), Qt::Key_Return);
+        QTRY_COMPARE(said.texts(), QStringList{told});
+        f.add(QStringLiteral("a.pdf"));
+        f.sheet->resize(f.sheet->width() + 40, f.sheet->height());
+        QCoreApplication::processEvents();
+        QCOMPARE(said.texts(), QStringList{told});
+    }
+
     void finishHandsTheReadySourcesOverOnce()
     {
         sourceuploadviewtest::Fixture f;

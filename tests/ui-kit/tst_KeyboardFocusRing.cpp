@@ -14,6 +14,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
+
+#include <optional>
 
 using namespace tovan;
 
@@ -155,6 +158,59 @@ private Q_SLOTS:
         stage.second->setFocus(Qt::OtherFocusReason);
         stage.first->setFocus(Qt::ActiveWindowFocusReason);
         QCOMPARE(KeyboardFocusRing::install().ringedWidget(), nullptr);
+    }
+
+    // The control with focus goes (a page replaced): Qt hands its focus on to the next control as
+    // Tab would. After a click that is the pointer's focus, without the ring, for the one ring and
+    // for a control that rings itself by the reason; after a key it is the keyboard's.
+    void focusHandedOnFromAControlThatWent_data()
+    {
+        QTest::addColumn<bool>("byKeys");
+        QTest::newRow("after a click") << false;
+        QTest::newRow("after a key") << true;
+    }
+    void focusHandedOnFromAControlThatWent()
+    {
+        QFETCH(bool, byKeys);
+        // Rings itself, as the application's painted lists do.
+        class SelfRinging : public QPushButton {
+        public:
+            using QPushButton::QPushButton;
+            std::optional<bool> ringed;
+
+        protected:
+            void focusInEvent(QFocusEvent* event) override
+            {
+                ringed = KeyboardFocusRing::showsRingFor(event->reason());
+                QPushButton::focusInEvent(event);
+            }
+        };
+        focusringtest::Stage stage;
+        auto* self = new SelfRinging(QStringLiteral("Third"), &stage.window);
+        self->setGeometry(200, 120, 120, 32);
+        self->show();
+        QVERIFY(QTest::qWaitForWindowActive(&stage.window));
+        const auto click = [&](QWidget* widget) {
+            QTest::mouseClick(stage.window.windowHandle(), Qt::LeftButton, {}, widget->mapTo(&stage.window, widget->rect().center()));
+        };
+        click(stage.first);
+        QTRY_VERIFY(stage.first->hasFocus());
+        if (byKeys)
+            QTest::keyClick(stage.first, Qt::Key_Shift);
+        stage.first->hide();
+        QTRY_VERIFY(stage.second->hasFocus());
+        QCOMPARE(KeyboardFocusRing::install().ringedWidget() == stage.second, byKeys);
+
+        click(stage.second);
+        if (byKeys)
+            QTest::keyClick(stage.second, Qt::Key_Shift);
+        stage.second->hide();
+        QTRY_VERIFY(self->hasFocus());
+        QCOMPARE(self->ringed, std::optional(byKeys));
+        // Tab after it all is the keyboard's.
+        QTest::keyClick(self, Qt::Key_Tab);
+        QTRY_VERIFY(stage.field->hasFocus());
+        QCOMPARE(KeyboardFocusRing::install().ringedWidget(), static_cast<QWidget*>(stage.field));
     }
 
     // A sheet opened by keyboard rings its first control, and its Tab stops; the window under it

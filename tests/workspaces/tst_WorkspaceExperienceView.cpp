@@ -1,5 +1,6 @@
 #include "AnnouncementLog.h"
 #include "AnimationDriving.h"
+#include "FocusInSight.h"
 #include "TestRegistry.h"
 
 #include "ExperienceFakes.h"
@@ -246,6 +247,39 @@ private Q_SLOTS:
         QTest::mouseClick(failure->actionButton(), Qt::LeftButton);
         QTRY_VERIFY(rig.model().loaded());
         QCOMPARE(rig.view->layout(), WorkspaceExperienceView::Layout::section);
+    }
+
+    // Try Again pressed by keyboard and refused again: the keyboard stays on Try Again, without
+    // passing anything else a screen reader would speak, and the refusal is told again; a second
+    // Return asks once more rather than leaving the workspace.
+    void aTryAgainRefusedAgainKeepsTheKeyboardOnIt()
+    {
+        ScreenRig rig;
+        rig.repository->fetchAnswers = {failingOffline(), failingOffline(), answering(experienceProjection("Biology", 1))};
+        tovan::test::AnnouncementLog said;
+        rig.show();
+        QTRY_VERIFY(rig.view->failureView());
+        const TovanFailurePresentation expected(TransportError(TransportError::Kind::notConnectedToInternet),
+                                                QStringLiteral("this workspace"));
+        const QString told = expected.title + QStringLiteral(". ") + expected.message;
+        QTRY_COMPARE(said.texts().count(told), 1);
+        QPointer<QPushButton> tryAgain = rig.view->failureView()->actionButton();
+        KeyboardFocusRing::giveKeyboardFocus(tryAgain);
+        QVERIFY(tryAgain->hasFocus());
+        QList<QWidget*> focused;
+        QObject listening; // goes before the list it fills
+        QObject::connect(qApp, &QApplication::focusChanged, &listening, [&](QWidget*, QWidget* now) { focused << now; });
+        QTest::keyClick(tryAgain, Qt::Key_Return);
+        QTRY_COMPARE(rig.repository->fetchCalls, 2);
+        QTRY_COMPARE(said.texts().count(told), 2);
+        QVERIFY2(tryAgain, "Try Again was made anew");
+        QCOMPARE(rig.view->failureView()->actionButton(), tryAgain.data());
+        const QString fault = test::focusInSightFault(tryAgain);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QCOMPARE(focused, QList<QWidget*>{});
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(rig.model().loaded());
+        QVERIFY(rig.navigations.isEmpty());
     }
 
     void aFailureThatARetryCannotMendHasNoButton()

@@ -7,6 +7,8 @@
 #include "assessments/view/PracticeTestResultsView.h"
 #include "assessments/view/PracticeTestSessionView.h"
 #include "assessments/view/QuizSessionView.h"
+#include "assessments/view/SavedAssessmentRow.h"
+#include "assessments/view/SavedAssessmentsPanel.h"
 #include "assessments/view/WorkspaceQuizzesView.h"
 #include "backend/repositories/SourceRepository.h"
 #include "backend/repositories/WorkspaceExperienceRepository.h"
@@ -401,8 +403,20 @@ QWidget* workspaceExperienceScreen(const DestinationScreenRequest& request)
     parts.makeStudySession = [screenRef](QWidget* parent) -> QWidget* {
         return *screenRef ? studySession(**screenRef, parent) : new QWidget(parent);
     };
-    // Back from a study session, the keyboard is where the session was started.
-    parts.landing = [](QWidget* content) -> QWidget* {
+    // Back from a study session, the keyboard is where the session was started; back from a
+    // practice test saved and exited, on its row of the list.
+    parts.landing = [screenRef](QWidget* content) -> QWidget* {
+        auto* quizzes = qobject_cast<WorkspaceQuizzesView*>(content);
+        if (quizzes && quizzes->panel() && *screenRef) {
+            SavedAssessmentList* list = quizzes->panel()->list();
+            const std::optional<QUuid> left = (*screenRef)->leftAssessmentID();
+            for (int i = 0; left && i < list->rows().size(); ++i) {
+                if (list->rows().at(i)->assessment().id == *left) {
+                    list->setCurrentIndex(i);
+                    return list;
+                }
+            }
+        }
         auto* review = qobject_cast<WorkspaceReviewView*>(content);
         if (!review)
             review = content->findChild<WorkspaceReviewView*>();

@@ -249,11 +249,17 @@ void NotebookCanvasView::refreshContent()
         passFocusOn(m_windowHeader, loaded, this);
         passFocusOn(m_stack->currentWidget(), loaded, this);
     }
+    if (content() != Content::loading)
+        m_retryingOnFailure = false;
     switch (content()) {
     case Content::loading:
-        m_stack->setCurrentWidget(m_loadingPage);
+        if (!m_retryingOnFailure)
+            m_stack->setCurrentWidget(m_loadingPage);
         break;
     case Content::failed:
+        // Refused again where the learner asked: told again, the page and its focus kept.
+        if (m_stack->currentWidget() == m_failurePage)
+            m_failureView->tellAgain();
         m_failureView->setDescription(m_model->failureText().value_or(QString()));
         // What no longer exists or is refused says so alone: asking again cannot bring it back.
         if (const NotebookCanvasModel::Failed* failed = m_model->failure()) {
@@ -412,6 +418,9 @@ QCoro::Task<void> NotebookCanvasView::runInitialLoad(QPointer<NotebookCanvasView
 
 void NotebookCanvasView::retryLoad()
 {
+    // Asked again from the failure: its page stands until the answer, the keyboard on Try Again.
+    if (m_stack->currentWidget() == m_failurePage)
+        m_retryingOnFailure = true;
     async::detach(runRetry(QPointer<NotebookCanvasView>(this)));
 }
 

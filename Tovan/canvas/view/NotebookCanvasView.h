@@ -477,6 +477,7 @@ private:
     QWidget* m_failurePage = nullptr;
     ContentUnavailableView* m_failureView = nullptr;
     QPushButton* m_tryAgain = nullptr;
+    bool m_retryingOnFailure = false;
     QWidget* m_loadedPage = nullptr;
     QWidget* m_canvasArea = nullptr;
     NotebookCanvasLayer* m_layer = nullptr;

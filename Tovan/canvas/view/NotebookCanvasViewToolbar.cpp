@@ -77,6 +77,9 @@ void NotebookCanvasView::buildToolbar()
     };
 
     m_toolbar->backButton()->setAction(act(&NotebookCanvasView::goBackOrHome));
+    // Named for where it goes: "Back" alone stands beside the card's way back to its parent.
+    m_toolbar->backButton()->setAccessibleName(m_canGoBack ? QStringLiteral("Back to the previous screen")
+                                                           : QStringLiteral("Back to Home"));
     connect(m_toolbar->rootBrowser(), &QAbstractButton::clicked, this,
             [this] { browseNextRoot(canvasViewportSize()); });
     m_toolbar->returnButton()->setAction([self] {
@@ -101,6 +104,11 @@ void NotebookCanvasView::buildToolbar()
         return action;
     };
     shortcut("Search canvas", QKeySequence(Qt::CTRL | Qt::Key_F), act(&NotebookCanvasView::openCanvasSearch));
+    // The window's header, with its Ctrl+K, stands aside while the canvas shows: the canvas keeps it.
+    shortcut("Search Tovan", QKeySequence(Qt::CTRL | Qt::Key_K), [self] {
+        if (self && self->m_openGlobalSearch)
+            self->m_openGlobalSearch();
+    });
     m_plainKeyShortcuts = {
         shortcut("Center canvas", QKeySequence(Qt::Key_F), overview),
         shortcut("Reset canvas", QKeySequence(Qt::Key_0), overview),

@@ -357,6 +357,7 @@ void SourceUploadView::refreshRows()
         row->setCandidate(c);
         row->setDivider(c.id != candidates.last().id);
         kept.append(row);
+        tellLinkOutcome(c, row);
     }
     // A row may be going because of its own button: it is deleted once that click is over.
     for (SourceUploadCandidateRow* r : std::as_const(m_rows)) {
@@ -378,6 +379,16 @@ void SourceUploadView::refreshRows()
     m_list->setFixedHeight(std::min(contentHeight, kListMaximumHeight));
     if (isVisible())
         adjustSize();
+}
+
+// A link is read from the web while the sheet stays: how that ended is told once, as its row
+// shows it (a file's outcome the learner waits for at Finish).
+void SourceUploadView::tellLinkOutcome(const SourceUploadCandidate& candidate, QWidget* row)
+{
+    if (!candidate.sourceURL || candidate.state == SourceUploadState::uploading || m_toldLinks.contains(candidate.id))
+        return;
+    m_toldLinks.insert(candidate.id);
+    TovanAnnouncer::shared().announce(row, candidate.title + QStringLiteral(": ") + SourceUploadCandidateRow::statusText(candidate));
 }
 
 void SourceUploadView::addLink()

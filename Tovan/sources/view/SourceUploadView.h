@@ -4,6 +4,8 @@
 #include "ui-kit/HostedSheet.h"
 
 #include <QList>
+#include <QSet>
+#include <QUuid>
 #include <QUrl>
 
 #include <functional>
@@ -24,6 +26,7 @@ namespace tovan {
 class SourceUploadCandidateRow;
 class SourceUploadDropZone;
 class SourceUploadModel;
+struct SourceUploadCandidate;
 
 // The "Add sources" sheet over one workspace's upload model. It holds no upload logic: it shows
 // the model and hands every gesture to it. Finish hands the model's processing inputs to `finish`
@@ -80,6 +83,7 @@ private:
     void build();
     void refresh();
     void refreshRows();
+    void tellLinkOutcome(const SourceUploadCandidate& candidate, QWidget* row);
     void refreshLinkControls();
     void refreshMessages();
     void focusAfterPick();
@@ -104,6 +108,7 @@ private:
     QLabel* m_validation = nullptr;
     std::optional<QString> m_toldValidation;
     std::optional<QString> m_toldLink;
+    QSet<QUuid> m_toldLinks; // links whose outcome was told
     QLabel* m_status = nullptr;
     QAbstractButton* m_finish = nullptr;
 };

@@ -21,6 +21,7 @@
 #include "workspaces/view/NotebookDeleteConfirmationView.h"
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -292,8 +293,10 @@ void WorkspaceExperienceView::refreshContent()
                 m_shownProjection = *projection;
         }
     }
-    if (wanted == Layout::failed)
-        rebuild = true;
+    // A failure that comes again (Try Again failed) is shown on the page that stands, so the
+    // keyboard stays on its Try Again; only another page is built anew.
+    if (wanted == Layout::failed && !rebuild)
+        rebuild = !refreshFailure();
     if (wanted == Layout::quizRoute || wanted == Layout::studySession)
         rebuild = rebuild || m_shownSection != m_model->section();
     if (wanted == Layout::quizRoute)
@@ -321,6 +324,8 @@ void WorkspaceExperienceView::rebuildContent(Layout layout)
         QPointer<WorkspaceExperienceView> self(this);
         passFocusOn(m_content, [self]() -> QWidget* { return self ? self->m_content.data() : nullptr; }, this);
     }
+    if (m_layout == Layout::quizRoute && m_model->quizzes() && m_model->quizzes()->session())
+        m_leftAssessmentID = m_model->quizzes()->session()->quiz.id;
     // Focus on any other page going away (a study session left with Escape) lands on the one coming.
     QWidget* focus = QApplication::focusWidget();
     const bool focusLeaves = !fromWaitingPage && m_content && focus && m_content->isAncestorOf(focus);
@@ -400,10 +405,43 @@ void WorkspaceExperienceView::rebuildContent(Layout layout)
     }
 }
 
+bool WorkspaceExperienceView::refreshFailure()
+{
+    auto* view = m_content ? m_content->findChild<ContentUnavailableView*>(QStringLiteral("workspaceFailure")) : nullptr;
+    if (!view && m_content && m_content->objectName() == QLatin1String("workspaceFailure"))
+        view = qobject_cast<ContentUnavailableView*>(m_content.data());
+    if (!view)
+        return false;
+    const auto& failed = std::get<WorkspaceExperienceModel::Failed>(m_model->state());
+    view->setTitle(failed.presentation.title);
+    view->setSymbolName(failureSymbol(failed.presentation.kind));
+    view->setDescription(failed.presentation.message);
+    if (!failed.presentation.retryable) {
+        view->setAction(QString(), {});
+    } else if (view->actionButton()->isHidden()) {
+        QPointer<WorkspaceExperienceView> self(this);
+        view->setAction(QStringLiteral("Try Again"), [self] {
+            if (self)
+                self->retry();
+        });
+    }
+    // Asked again and refused again: told again, as the learner pressed for it.
+    view->tellAgain();
+    return true;
+}
+
 void WorkspaceExperienceView::landFocus(QWidget* content)
 {
+    // A stop a screen reader has no name for (a page's scrolled area that Qt handed the focus to)
+    // is nowhere the learner can tell.
+    const auto named = [](QWidget* w) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w);
+        return face && !face->text(QAccessible::Name).trimmed().isEmpty();
+    };
     QWidget* focus = QApplication::focusWidget();
-    if (focus && focus->isVisible() && (content->isAncestorOf(focus) || focus->window() != window()))
+    if (focus && focus->isVisible() && focus->window() != window())
+        return;
+    if (focus && focus->isVisible() && content->isAncestorOf(focus) && named(focus))
         return;
     QWidget* target = m_parts.landing ? m_parts.landing(content) : nullptr;
     if (!target || !target->isVisible() || !target->isEnabled()) {
@@ -412,7 +450,7 @@ void WorkspaceExperienceView::landFocus(QWidget* content)
         for (QWidget* w = content->nextInFocusChain(); w && w != content; w = w->nextInFocusChain()) {
             const bool header = m_headerBlock && m_headerBlock->isAncestorOf(w);
             if (content->isAncestorOf(w) && !header && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)
-                && !w->focusProxy()) {
+                && !w->focusProxy() && named(w)) {
                 target = w;
                 break;
             }

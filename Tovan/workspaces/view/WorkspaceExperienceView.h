@@ -105,6 +105,9 @@ public:
     enum class Layout { loading, failed, studySession, quizRoute, section };
     Layout layout() const { return m_layout; }
     QWidget* content() const { return m_content; }
+    // The assessment whose screen the learner left last (a practice test saved and exited): its
+    // row is where the keyboard lands on the list.
+    std::optional<QUuid> leftAssessmentID() const { return m_leftAssessmentID; }
     QWidget* headerBlock() const { return m_headerBlock; }
     WorkspaceContextBar* contextBar() const { return m_bar; }
     QWidget* globalHeader() const { return m_globalHeader; }
@@ -143,6 +146,7 @@ private:
     Layout wantedLayout() const;
     void refreshContent();
     void rebuildContent(Layout layout);
+    bool refreshFailure();
     void landFocus(QWidget* content);
     void ensureHeaderBlock();
     QWidget* withWindowHeader(QWidget* body);
@@ -164,6 +168,7 @@ private:
     QShortcut* m_settingsShortcut = nullptr;
     std::optional<WorkspaceSection> m_shownSection;
     std::optional<WorkspaceQuizRoute> m_shownRoute;
+    std::optional<QUuid> m_leftAssessmentID;
     std::optional<WorkspaceProjection> m_shownProjection;
 
     QVBoxLayout* m_root;

@@ -186,6 +186,11 @@ bool ComposerTextField::event(QEvent* event)
                 event->ignore();
             return true;
         }
+        // Ctrl+K is the application's search here as everywhere, not the desktop's cut to the end of the line.
+        if (key->key() == Qt::Key_K && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+            event->ignore();
+            return true;
+        }
     }
     return QPlainTextEdit::event(event);
 }

@@ -12,6 +12,7 @@
 #include "sources/view/reader/SourceReaderSidebar.h"
 #include "sources/view/reader/SourceStudyToolsSplit.h"
 #include "ui-kit/ContentUnavailableView.h"
+#include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/TovanActivitySpinner.h"
 #include "ui-kit/TovanAnnouncer.h"
 #include "ui-kit/TovanFonts.h"
@@ -22,9 +23,12 @@
 #include <QEvent>
 #include <QHideEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QKeyEvent>
 #include <QStackedWidget>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -39,6 +43,21 @@ QWidget* makeDivider(QWidget* parent)
     line->setFixedHeight(1);
     line->setAutoFillBackground(true);
     return line;
+}
+
+// The reader was refused while the learner works by keys (the source opened beside the canvas,
+// focus handed to its header or the divider on the way): the keyboard goes to Try Again, unless
+// the learner is typing somewhere or is in another window.
+void keyboardToTryAgain(QWidget* reader, QWidget* tryAgain)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!KeyboardFocusRing::install().isKeyboardInUse() || !reader->isVisible() || !reader->isActiveWindow()
+        || !tryAgain->isVisible())
+        return;
+    const bool typing = qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus);
+    if (focus && (focus->window() != reader->window() || typing))
+        return;
+    KeyboardFocusRing::giveKeyboardFocus(tryAgain);
 }
 
 } // namespace sourceReaderViewDetail
@@ -247,10 +266,14 @@ void SourceReaderView::refreshFace()
 {
     switch (face()) {
     case Face::loading: m_faces->setCurrentWidget(m_loading); break;
-    case Face::failed:
+    case Face::failed: {
+        const bool fresh = m_faces->currentWidget() != m_failure;
         m_failure->setDescription(std::get<SourceReaderModel::Failed>(m_model->state()).message);
         m_faces->setCurrentWidget(m_failure);
+        if (fresh)
+            sourceReaderViewDetail::keyboardToTryAgain(this, m_failure->actionButton());
         break;
+    }
     case Face::loaded: m_faces->setCurrentWidget(m_loaded); break;
     }
 }
