@@ -333,9 +333,10 @@ private Q_SLOTS:
         FakeReply notDeflated = fileReply(pdf, BodyEnd::length, "application/pdf");
         QTest::newRow("PDF, named deflated but not") << "pdf" << notDeflated.header("Content-Encoding", "deflate") << pdf << pdfEncoded;
         QTest::newRow("PDF with its length") << "pdf" << fileReply(pdf, BodyEnd::length, "application/pdf") << pdf << pdfShown;
-        // Its length proves the transfer: the PDF engine, not the trailer, decides what opens.
+        // Its length proves the transfer: the PDF engine, not the trailer, decides what opens, and
+        // this one it cannot open, which is what the reader is told.
         QTest::newRow("PDF with its length, its trailer missing")
-            << "pdf" << fileReply(pdfCut, BodyEnd::length, "application/pdf") << pdfCut << pdfShown;
+            << "pdf" << fileReply(pdfCut, BodyEnd::length, "application/pdf") << pdfCut << QStringLiteral("unreadable PDF");
         // Producers and mail gateways add bytes after "%%EOF"; such a PDF opens.
         const QList<QPair<const char*, QByteArray>> trailing{
             {"2,000 bytes of text", QByteArray("Sent through the school's mail gateway; ").repeated(50).first(2000)},

@@ -689,6 +689,7 @@ private Q_SLOTS:
     // renewals is left for a real expiry.
     void aFileFaultIsReportedWithoutANewLink_data()
     {
+        using namespace tovan;
         QTest::addColumn<std::exception_ptr>("cause");
         QTest::addColumn<QString>("told");
         QTest::newRow("not stored") << std::make_exception_ptr(FileUnavailableError())
