@@ -21,7 +21,6 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QThread>
 #include <QTimer>
 
 #include <zlib.h>
@@ -177,12 +176,8 @@ int main(int argc, char** argv)
 
     const QByteArray deck = deckOf(megabytes);
     const QByteArray bombBody = bomb();
-    QThread serverThread;
-    auto* server = new FileServer(deck, bombBody);
-    server->moveToThread(&serverThread);
-    serverThread.start();
-    quint16 port = 0;
-    QMetaObject::invokeMethod(server, [&] { port = server->start(); }, Qt::BlockingQueuedConnection);
+    const LoopbackServerThread server(new FileServer(deck, bombBody));
+    const quint16 port = server.port();
 
     std::vector<double> gaps;
     QElapsedTimer sinceTick;
@@ -239,10 +234,6 @@ int main(int argc, char** argv)
     print(QStringLiteral("gzip bomb of 2 GB (%1 MB on the wire) through the reader's download")
               .arg(QString::number(bombBody.size() / 1048576.0, 'f', 1)),
           open("/bomb.pptx"));
-
-    QMetaObject::invokeMethod(server, [server] { delete server; }, Qt::BlockingQueuedConnection);
-    serverThread.quit();
-    serverThread.wait();
     files::setRootOverride(QString());
     return 0;
 }

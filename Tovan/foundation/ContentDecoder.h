@@ -31,7 +31,6 @@ public:
     // coding, so that a small body cannot expand past what its download accepts.
     void setLimit(qint64 bytes) { m_limit = bytes; }
     bool pastLimit() const { return m_limit >= 0 && m_out > m_limit; }
-    qint64 decodedBytes() const { return m_out; }
 
 private:
     enum class Coding { gzip, deflate };

@@ -72,6 +72,8 @@ void checkWhole(QIODevice& body, std::optional<FileEndMark> format, bool transfe
 }
 
 struct DownloadIntake::Shared {
+    // Through QFile: a close() called from this binary would bind to the one libQt6WebEngineCore
+    // exports and load the web engine at every start.
     std::unique_ptr<QFile> file; // none: into memory
     QString path;
     QByteArray bytes;

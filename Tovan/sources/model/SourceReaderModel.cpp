@@ -22,6 +22,20 @@ namespace tovan {
 namespace {
 namespace sourcereadermodel_detail {
 
+// Whether `error` is of one of `Errors`.
+template <typename... Errors> bool isOneOf(const std::exception_ptr& error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return ((dynamic_cast<const Errors*>(&e) != nullptr) || ...);
+    } catch (...) {
+    }
+    return false;
+}
+
 template <typename T> struct Attempt {
     std::optional<T> value;
     std::exception_ptr error;
@@ -731,32 +745,12 @@ std::optional<FileEndMark> SourceReaderModel::deckEndMark(const QString& extensi
 
 bool SourceReaderModel::isFileUnavailable(const std::exception_ptr& error)
 {
-    if (!error)
-        return false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const FileUnavailableError&) {
-        return true;
-    } catch (...) {
-    }
-    return false;
+    return sourcereadermodel_detail::isOneOf<FileUnavailableError>(error);
 }
 
 bool SourceReaderModel::isFileFault(const std::exception_ptr& error)
 {
-    if (!error)
-        return false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const DamagedFileError&) {
-        return true;
-    } catch (const UndecodableFileError&) {
-        return true;
-    } catch (const UnreadablePDFError&) {
-        return true;
-    } catch (...) {
-    }
-    return false;
+    return sourcereadermodel_detail::isOneOf<DamagedFileError, UndecodableFileError, UnreadablePDFError>(error);
 }
 
 namespace {
