@@ -8,6 +8,7 @@
 //   bench_reader_downloads [DECK_MEGABYTES]
 
 #include "../tests/sources/FakeSourceRepository.h"
+#include "BenchTiming.h"
 #include "LoopbackServer.h"
 #include "ManualClock.h"
 #include "foundation/Crc32.h"
@@ -21,12 +22,10 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QTimer>
 
 #include <zlib.h>
 
 #include <algorithm>
-#include <vector>
 
 using namespace tovan;
 
@@ -179,15 +178,7 @@ int main(int argc, char** argv)
     const LoopbackServerThread server(new FileServer(deck, bombBody));
     const quint16 port = server.port();
 
-    std::vector<double> gaps;
-    QElapsedTimer sinceTick;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        gaps.push_back(sinceTick.nsecsElapsed() / 1e6);
-        sinceTick.restart();
-    });
+    benchtiming::TickGaps gaps;
 
     // Opens the source whose file is at `path`, as the reader does, measuring the ticks meanwhile.
     const auto open = [&](const char* path) {
@@ -198,24 +189,21 @@ int main(int argc, char** argv)
         repo.content.answer = deckContent();
         repo.signedURL.answer = QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(QLatin1String(path)));
         SourceReaderModel model(kSource, repo, false, cache, clock);
-        gaps.clear();
         bool done = false;
         QElapsedTimer total;
         total.start();
-        sinceTick.start();
-        ticker.start();
+        gaps.start();
         [](SourceReaderModel& m, bool& finished) -> QCoro::Task<void> {
             co_await m.load();
             finished = true;
         }(model, done);
         while (!done)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        ticker.stop();
+        gaps.stop();
         Run run;
         run.seconds = total.nsecsElapsed() / 1e9;
-        std::sort(gaps.begin(), gaps.end());
-        run.longestGap = gaps.empty() ? 0 : gaps.back();
-        run.p99 = gaps.empty() ? 0 : gaps[gaps.size() * 99 / 100];
+        run.longestGap = gaps.longest();
+        run.p99 = gaps.percentile99();
         if (const auto shown = model.powerPointPreviewURL())
             run.outcome = QStringLiteral("shown, %1 bytes written").arg(QFileInfo(shown->toLocalFile()).size());
         else
