@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
 
 #include <algorithm>
 #include <ctime>
@@ -54,5 +55,42 @@ inline QString ms(const Figure& f, int decimals = 2)
     return QString::number(f.wall, 'f', decimals) + QStringLiteral(" ms wall, ") + QString::number(f.cpu, 'f', decimals)
          + QStringLiteral(" ms processor");
 }
+
+// The gaps between the ticks of a 1 ms timer on this thread while it runs: the longest is the
+// longest the event loop was held.
+class TickGaps {
+public:
+    TickGaps()
+    {
+        m_ticker.setTimerType(Qt::PreciseTimer);
+        m_ticker.setInterval(1);
+        QObject::connect(&m_ticker, &QTimer::timeout, [this] {
+            m_gaps.push_back(m_sinceTick.nsecsElapsed() / 1e6);
+            m_sinceTick.restart();
+        });
+    }
+    void start()
+    {
+        m_gaps.clear();
+        m_sinceTick.start();
+        m_ticker.start();
+    }
+    // Stops, and sorts what was measured. The time since the last tick counts too: work that holds
+    // the loop right before the end is measured also.
+    void stop()
+    {
+        m_gaps.push_back(m_sinceTick.nsecsElapsed() / 1e6);
+        m_ticker.stop();
+        std::sort(m_gaps.begin(), m_gaps.end());
+    }
+    std::size_t ticks() const { return m_gaps.size(); }
+    double longest() const { return m_gaps.empty() ? 0 : m_gaps.back(); }
+    double percentile99() const { return m_gaps.empty() ? 0 : m_gaps[m_gaps.size() * 99 / 100]; }
+
+private:
+    QTimer m_ticker;
+    QElapsedTimer m_sinceTick;
+    std::vector<double> m_gaps;
+};
 
 } // namespace tovan::benchtiming

@@ -6,6 +6,7 @@
 //
 //   bench_export_download [MEGABYTES]
 
+#include "BenchTiming.h"
 #include "LoopbackServer.h"
 #include "backend/RailwayAPIClient.h"
 #include "backend/repositories/RailwayWorkspaceMediaRepository.h"
@@ -144,29 +145,16 @@ int main(int argc, char** argv)
     auto model = WorkspaceMediaModel::create(std::move(services));
 
     // The longest gaps between 1 ms ticks while the export runs.
-    std::vector<double> gaps;
-    QElapsedTimer sinceTick;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        gaps.push_back(sinceTick.nsecsElapsed() / 1e6);
-        sinceTick.restart();
-    });
-
+    benchtiming::TickGaps gaps;
     // The same ticks with nothing running: what the machine's own scheduling costs.
     const auto longestIdleGap = [&] {
-        gaps.clear();
         QElapsedTimer idle;
         idle.start();
-        sinceTick.start();
-        ticker.start();
+        gaps.start();
         while (idle.elapsed() < 1000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        ticker.stop();
-        const double longest = gaps.empty() ? 0 : *std::max_element(gaps.begin(), gaps.end());
-        gaps.clear();
-        return longest;
+        gaps.stop();
+        return gaps.longest();
     };
     const double idleBefore = longestIdleGap();
 
@@ -180,22 +168,20 @@ int main(int argc, char** argv)
     while (!model->loadedOptions() || !started)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     total.start();
-    sinceTick.start();
-    ticker.start();
+    gaps.start();
     while (!model->exportTaskIDs().isEmpty())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    ticker.stop();
+    gaps.stop();
     const double seconds = total.nsecsElapsed() / 1e9;
 
     const auto activities = manager.visibleActivities();
     const bool written = QFileInfo(destination).size() == megabytes * 1024 * 1024;
-    std::sort(gaps.begin(), gaps.end());
-    const double worst = gaps.empty() ? 0 : gaps.back();
-    const double p99 = gaps.empty() ? 0 : gaps[gaps.size() * 99 / 100];
+    const double worst = gaps.longest();
+    const double p99 = gaps.percentile99();
     out << "export of " << megabytes << " MB: " << QString::number(seconds, 'f', 2) << " s, "
         << QString::number(megabytes / seconds, 'f', 0) << " MB/s; written whole: " << (written ? "yes" : "NO")
         << "; card: " << (activities.isEmpty() ? QStringLiteral("none") : activities.first().title) << "\n";
-    out << "main thread: " << gaps.size() << " ticks, longest gap " << QString::number(worst, 'f', 2)
+    out << "main thread: " << gaps.ticks() << " ticks, longest gap " << QString::number(worst, 'f', 2)
         << " ms, 99th percentile " << QString::number(p99, 'f', 2) << " ms (goal: no gap over 16 ms: "
         << (worst <= 16 ? "met" : "MISSED") << ")\n";
     out << "the same ticks for 1 s with nothing running: longest gap " << QString::number(idleBefore, 'f', 2)

@@ -106,6 +106,15 @@ TovanFailurePresentation present(const std::exception& error, const QString& sub
                 QStringLiteral("The file of ") + subject + QStringLiteral(" arrived incomplete or damaged, so Tovan didn’t keep it."),
                 true};
 
+    // Bytes that cannot be undone or opened come the same way again: nothing to try again.
+    if (dynamic_cast<const UndecodableFileError*>(&error))
+        return {TovanFailureKind::service, QStringLiteral("Unreadable file"),
+                QStringLiteral("The file of ") + subject + QStringLiteral(" came in a form Tovan can’t read, so Tovan didn’t keep it."),
+                false};
+    if (dynamic_cast<const UnreadablePDFError*>(&error))
+        return {TovanFailureKind::service, QStringLiteral("Unreadable PDF"),
+                QStringLiteral("The file of ") + subject + QStringLiteral(" isn’t a PDF Tovan can open."), false};
+
     if (const auto* transport = dynamic_cast<const TransportError*>(&error)) {
         using K = TransportError::Kind;
         switch (transport->kind()) {

@@ -201,13 +201,6 @@ bool bodyLengthIsHeld(const QNetworkReply* reply)
 
 void askForUnencodedBody(QNetworkRequest& request) { request.setRawHeader("Accept-Encoding", "identity"); }
 
-void throwNotWhole(bool lengthHeld)
-{
-    if (lengthHeld)
-        throw DamagedFileError();
-    throw TransportError(TransportError::Kind::networkConnectionLost,
-                         QStringLiteral("the file ended before its format's end"));
-}
 
 namespace {
 // The awaiter of a signal resumes through a queued call of its own, so a second wake-up before

@@ -121,10 +121,6 @@ bool bodyLengthIsHeld(const QNetworkReply* reply);
 // finished), so a text file could never be told whole. A server that encodes all the same is
 // undone by ContentDecoder, whose check sums then prove the body.
 void askForUnencodedBody(QNetworkRequest& request);
-// Throws for a body found not whole as its format tells: DamagedFileError when it came to the
-// length it announced (the server sent it short or damaged), else TransportError
-// networkConnectionLost (the transfer was cut, whatever Qt said of its end).
-[[noreturn]] void throwNotWhole(bool lengthHeld);
 
 // The TransportError for a reply that failed at the network level, or nullopt when the reply carries
 // the server's whole answer (whatever its status). A transfer that broke after the status line is a

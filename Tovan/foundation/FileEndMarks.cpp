@@ -5,6 +5,8 @@
 #include <QBuffer>
 #include <QFile>
 
+#include <zlib.h>
+
 #include <optional>
 
 #include <algorithm>
@@ -71,6 +73,28 @@ bool utf8TextEndsWhole(QByteArrayView tail)
     const quint8 lead = quint8(tail.at(at - 1));
     const int following = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : -1;
     return following == continuations;
+}
+
+// The length of the UTF-8 sequence that `lead` starts, 0 when no sequence starts so.
+int utf8SequenceBytes(quint8 lead)
+{
+    return lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+}
+
+// Whether the continuation bytes `bytes[1…]` of a sequence led by `bytes[0]` are right so far:
+// no overlong form, no surrogate, nothing past U+10FFFF.
+bool utf8ContinuesRight(QByteArrayView bytes)
+{
+    const quint8 lead = quint8(bytes.at(0));
+    for (qsizetype i = 1; i < bytes.size(); ++i) {
+        const quint8 c = quint8(bytes.at(i));
+        if ((c & 0xC0) != 0x80)
+            return false;
+        if (i == 1 && ((lead == 0xE0 && c < 0xA0) || (lead == 0xED && c > 0x9F) || (lead == 0xF0 && c < 0x90)
+                       || (lead == 0xF4 && c > 0x8F)))
+            return false;
+    }
+    return true;
 }
 
 // ---- ZIP ------------------------------------------------------------------------------------------
@@ -241,8 +265,73 @@ std::optional<DirectoryEntry> directoryEntry(QByteArrayView directory, qsizetype
     return entry;
 }
 
-// Whether the entry's local header agrees with the directory and its data ends before the
-// directory starts; a stored entry's bytes are summed against its CRC.
+// A stored entry's bytes, read from the device's position, sum to its CRC.
+bool storedSumsToItsCrc(QIODevice& device, const DirectoryEntry& entry)
+{
+    quint32 crc = 0;
+    for (quint64 left = entry.size; left > 0;) {
+        const QByteArray piece = device.read(qint64(std::min<quint64>(left, crcPieceBytes)));
+        if (piece.isEmpty())
+            return false;
+        crc = crc32::update(crc, piece);
+        left -= quint64(piece.size());
+    }
+    return crc == entry.crc;
+}
+
+// A deflated entry, read from the device's position, inflates in exactly its compressed bytes to
+// exactly its size, summing to its CRC. Never more than its size is inflated, so an entry that
+// claims little and expands to much stops there.
+bool inflatesToItsCrc(QIODevice& device, const DirectoryEntry& entry)
+{
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
+        return false;
+    struct End {
+        z_stream& z;
+        ~End() { inflateEnd(&z); }
+    } end{z};
+    QByteArray out(64 * 1024, Qt::Uninitialized);
+    quint32 crc = 0;
+    quint64 inflated = 0;
+    bool ended = false;
+    for (quint64 left = entry.compressedSize; !ended;) {
+        const QByteArray piece = left > 0 ? device.read(qint64(std::min<quint64>(left, crcPieceBytes))) : QByteArray();
+        if (left > 0 && piece.isEmpty())
+            return false;
+        left -= quint64(piece.size());
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+        z.avail_in = uInt(piece.size());
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(out.data());
+            z.avail_out = uInt(out.size());
+            const int status = inflate(&z, Z_NO_FLUSH);
+            const qsizetype produced = out.size() - qsizetype(z.avail_out);
+            inflated += quint64(produced);
+            if (inflated > entry.size)
+                return false;
+            crc = crc32::update(crc, QByteArrayView(out).first(produced));
+            if (status == Z_STREAM_END) {
+                ended = true;
+                break;
+            }
+            if (status == Z_BUF_ERROR && z.avail_in == 0)
+                break; // wants more input
+            if (status != Z_OK)
+                return false;
+        } while (z.avail_in > 0 || z.avail_out == 0);
+        // The stream must end with the last of its bytes, and its bytes must hold its end.
+        if (ended && (z.avail_in > 0 || left > 0))
+            return false;
+        if (!ended && left == 0 && z.avail_in == 0 && piece.isEmpty())
+            return false;
+    }
+    return inflated == entry.size && crc == entry.crc;
+}
+
+// Whether the entry's local header agrees with the directory (name, method, and the CRC and sizes
+// unless they follow the data) and its data ends before the directory starts; its bytes, stored or
+// deflated, are undone and summed against its CRC and size.
 bool entryIsWhole(QIODevice& device, const DirectoryEntry& entry, quint64 directoryStart)
 {
     if (entry.localOffset > directoryStart || directoryStart - entry.localOffset < quint64(localHeaderBytes))
@@ -268,19 +357,13 @@ bool entryIsWhole(QIODevice& device, const DirectoryEntry& entry, quint64 direct
                               + littleEndian(header, 28, 2);
     if (dataStart > directoryStart || entry.compressedSize > directoryStart - dataStart)
         return false;
-    if (entry.method != 0)
-        return true;
-    if (entry.compressedSize != entry.size || !device.seek(qint64(dataStart)))
+    if (!device.seek(qint64(dataStart)))
         return false;
-    quint32 crc = 0;
-    for (quint64 left = entry.size; left > 0;) {
-        const QByteArray piece = device.read(qint64(std::min<quint64>(left, crcPieceBytes)));
-        if (piece.isEmpty())
-            return false;
-        crc = crc32::update(crc, piece);
-        left -= quint64(piece.size());
+    switch (entry.method) {
+    case 0: return entry.compressedSize == entry.size && storedSumsToItsCrc(device, entry);
+    case 8: return inflatesToItsCrc(device, entry);
+    default: return true; // a method nothing here undoes: its bytes are taken as they are
     }
-    return crc == entry.crc;
 }
 
 // Every entry the directory lists, as many as the end records count, each whole.
@@ -332,9 +415,47 @@ bool fileIsWhole(FileEndMark mark, QIODevice& device)
         const auto directory = zipDirectory(tail, size);
         return directory && zipEntriesAreWhole(device, *directory);
     }
-    case FileEndMark::utf8Text: return utf8TextEndsWhole(tail);
+    case FileEndMark::utf8Text: return utf8TextState(device) == TextState::whole;
     }
     return false;
+}
+
+TextState utf8TextState(QIODevice& device)
+{
+    if (!device.seek(0))
+        return TextState::notUtf8;
+    // A sequence cut by a piece's end is carried into the next piece.
+    QByteArray carried;
+    for (;;) {
+        QByteArray piece = device.read(crcPieceBytes);
+        if (piece.isEmpty())
+            break;
+        if (!carried.isEmpty())
+            piece.prepend(carried);
+        carried.clear();
+        const qsizetype size = piece.size();
+        const char* data = piece.constData();
+        for (qsizetype at = 0; at < size;) {
+            if (quint8(data[at]) < 0x80) {
+                ++at;
+                continue;
+            }
+            const int length = utf8SequenceBytes(quint8(data[at]));
+            if (length == 0)
+                return TextState::notUtf8;
+            const qsizetype here = std::min<qsizetype>(length, size - at);
+            if (!utf8ContinuesRight(QByteArrayView(data + at, here)))
+                return TextState::notUtf8;
+            if (here < length) {
+                carried = piece.sliced(at);
+                break;
+            }
+            at += length;
+        }
+    }
+    if (device.pos() != device.size())
+        return TextState::notUtf8;
+    return carried.isEmpty() ? TextState::whole : TextState::cutInItsLastCharacter;
 }
 
 bool bytesAreWhole(FileEndMark mark, const QByteArray& bytes)

@@ -13,8 +13,8 @@ namespace tovan {
 enum class FileEndMark {
     pdf, // the trailer: "startxref", the cross-reference offset, "%%EOF", then only white space
     zip, // the end-of-central-directory record (Anki decks, Notion exports, DOCX)
-    // UTF-8 text (a Markdown guide): it does not end inside a character. Text can end anywhere
-    // else, so this tells only a cut inside a character; the rest rests on the transfer's end.
+    // UTF-8 text (a Markdown guide): valid UTF-8 throughout. Text can end anywhere but inside a
+    // character, so its end tells only such a cut; the rest rests on the transfer's end.
     utf8Text,
 };
 
@@ -32,11 +32,16 @@ inline constexpr qint64 fileEndMarkTailBytes = 128 * 1024;
 bool fileEndsWhole(FileEndMark mark, QByteArrayView tail, qint64 fileSize);
 
 // Whether the file in `device` (open for reading, with random access) is whole as far as its format
-// tells cheaply: it ends as fileEndsWhole says and, for a ZIP, every entry the central directory
-// lists has its local header where the directory says, agreeing with it (name, method, and the
-// CRC and sizes unless they follow the data), its data before the directory, and, when stored
-// uncompressed, bytes that sum to its CRC. A compressed entry's bytes are not inflated.
+// tells: it ends as fileEndsWhole says and, for a ZIP, every entry the central directory lists has
+// its local header where the directory says, agreeing with it (name, method, and the CRC and sizes
+// unless they follow the data), its data before the directory, and bytes that (stored, or
+// inflated when deflated) come to its size and sum to its CRC; UTF-8 text is valid throughout.
 bool fileIsWhole(FileEndMark mark, QIODevice& device);
+// How a UTF-8 text in `device` stands: valid throughout, valid but for its last character cut
+// short, or not UTF-8 (a byte no UTF-8 text holds, an overlong form, a surrogate).
+enum class TextState { whole, cutInItsLastCharacter, notUtf8 };
+TextState utf8TextState(QIODevice& device);
+
 // The same for bytes in memory.
 bool bytesAreWhole(FileEndMark mark, const QByteArray& bytes);
 // The same for the file at `path` (one this process wrote); false when it cannot be read.

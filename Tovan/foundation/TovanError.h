@@ -66,12 +66,25 @@ public:
     FileUnavailableError() : TovanError(QStringLiteral("The file isn’t available.")) {}
 };
 
-// A file that came to the length its answer announced yet is not whole as its format tells (a PDF
-// without its trailer, a ZIP whose entries disagree with its directory): the server sent it short
-// or damaged, and nothing of it is kept.
+// A file whose transfer came whole (its length reached, its coding's check sum right) yet is not
+// whole as its format tells (a ZIP whose entries fail their CRC or disagree with its directory, a
+// guide that is not UTF-8): the server sent it short or damaged, and nothing of it is kept.
 class DamagedFileError : public TovanError {
 public:
     DamagedFileError() : TovanError(QStringLiteral("The file arrived incomplete or damaged.")) {}
+};
+
+// A file sent in a coding that cannot be undone (an unknown one, or bytes that are not of the one it
+// names): asking again brings the same bytes, so nothing is tried again.
+class UndecodableFileError : public TovanError {
+public:
+    UndecodableFileError() : TovanError(QStringLiteral("The file came in a form Tovan can’t read.")) {}
+};
+
+// Bytes that the PDF engine cannot open as a PDF. A new link brings the same bytes.
+class UnreadablePDFError : public TovanError {
+public:
+    UnreadablePDFError() : TovanError(QStringLiteral("The file is not a readable PDF.")) {}
 };
 
 // URL-loading failures, by the kinds the failure texts tell apart.

@@ -65,6 +65,13 @@ const std::vector<Row>& tovanFailurePresentationRows()
          "Answer too large", "The server’s answer for your saved notes was larger than Tovan accepts.", false},
         {"file its store does not hold", throwing(FileUnavailableError()), "this source", K::deleted, "File unavailable",
          "The file of this source isn’t available.", false},
+        {"file damaged", throwing(DamagedFileError()), "this export", K::service, "Damaged file",
+         "The file of this export arrived incomplete or damaged, so Tovan didn’t keep it.", true},
+        // The same bytes come again: no "Try again".
+        {"file in a coding that cannot be undone", throwing(UndecodableFileError()), "this export", K::service,
+         "Unreadable file", "The file of this export came in a form Tovan can’t read, so Tovan didn’t keep it.", false},
+        {"a PDF the engine cannot open", throwing(UnreadablePDFError()), "this source", K::service, "Unreadable PDF",
+         "The file of this source isn’t a PDF Tovan can open.", false},
         {"upgrade required", throwing(R::upgradeRequired("1", "2")), notes, K::unsupported, "Update required", update, false},
         {"invalid response", throwing(R::invalidResponse()), notes, K::unsupported, "Update required", update, false},
         {"API contract", throwing(R::unsupportedAPIContract()), notes, K::unsupported, "Update required", update, false},

@@ -1,4 +1,5 @@
 #include "ExportFixtures.h"
+#include "DamagedZip.h"
 #include "ExportTestSupport.h"
 #include "Gzipped.h"
 #include "RepoCallSupport.h"
@@ -127,6 +128,7 @@ FakeReply withShortLength(const QByteArray& body, qsizetype cutShort)
     return reply;
 }
 
+
 // The columns of a download's rows: what the server sends, and how the download ends.
 void addDownloadColumns()
 {
@@ -147,6 +149,8 @@ QString downloadEnding(const Outcome<DownloadedExport>& outcome, const QByteArra
         return TransportError::kindName(lost->kind());
     if (outcome.errorAs<DamagedFileError>())
         return QStringLiteral("damaged");
+    if (outcome.errorAs<UndecodableFileError>())
+        return QStringLiteral("undecodable");
     return outcome.describe();
 }
 } // namespace
@@ -497,9 +501,11 @@ private Q_SLOTS:
         QTest::newRow("PDF, ended by the close") << "pdf" << unannouncedReply(pdf, BodyEnd::close) << pdf << parked;
         QTest::newRow("PDF, ended by the close, short") << "pdf" << unannouncedReply(halfPdf, BodyEnd::close) << halfPdf << lost;
         // Encoded although it was asked for as it is: undone, its check sum proving the transfer.
-        const QString encoded = QStringLiteral("badServerResponse");
+        const QString encoded = QStringLiteral("undecodable");
         QTest::newRow("PDF, deflated all the same") << "pdf" << deflatedReply(pdf) << pdf << parked;
-        QTest::newRow("PDF, deflated all the same, short") << "pdf" << deflatedReply(halfPdf) << halfPdf << QStringLiteral("damaged");
+        // The coding's check sum proves the transfer: what the server deflated is what it meant to
+        // send, and a PDF is not judged by its trailer then.
+        QTest::newRow("PDF, deflated all the same, short") << "pdf" << deflatedReply(halfPdf) << halfPdf << parked;
         QTest::newRow("PDF, gzip all the same, chunked")
             << "pdf" << unannouncedReply(gzipped(pdf), BodyEnd::lastChunk).header("Content-Encoding", "gzip") << pdf << parked;
         FakeReply brotli = fileReply(pdf);
@@ -567,9 +573,9 @@ private Q_SLOTS:
             QCOMPARE(parkedEntries(), QStringList{});
     }
 
-    // A file is taken only when it is whole as its format tells, whatever its headers say: a length
-    // shorter than the file cuts it as surely as a dropped connection does, and a ZIP's end
-    // records can be whole above damaged entries.
+    // A transfer proven whole is kept unless its format shows damage: a ZIP's end records can be
+    // whole above damaged entries (each is inflated and summed), and a guide must be UTF-8
+    // throughout. A PDF that came to its length is kept whatever follows its trailer.
     void filesWholeWhateverTheirHeaders_data()
     {
         addDownloadColumns();
@@ -579,8 +585,11 @@ private Q_SLOTS:
         for (int i = 0; i < 40; ++i)
             texts.append({QStringLiteral("Page %1: ").arg(i) + QString(u'x').repeated(400)});
         const QByteArray pdf = makePDF(texts);
+        // Its length reached proves the transfer; the PDF engine, not the trailer, judges the rest.
         QTest::newRow("PDF, a length short of its trailer")
-            << "pdf" << withShortLength(pdf, pdf.size() / 10) << pdf.chopped(pdf.size() / 10) << damaged;
+            << "pdf" << withShortLength(pdf, pdf.size() / 10) << pdf.chopped(pdf.size() / 10) << QStringLiteral("parked");
+        const QByteArray gateway = pdf + QByteArray("<html><body>Scanned by MailGuard</body></html>\n");
+        QTest::newRow("PDF with an HTML line after its trailer") << "pdf" << fileReply(gateway) << gateway << QStringLiteral("parked");
         QTest::newRow("PDF, its length") << "pdf" << withShortLength(pdf, 0) << pdf << QStringLiteral("parked");
         QTest::newRow("PDF, cut inside a chunk") << "pdf" << cutInsideAChunk(pdf, 100) << pdf.chopped(100) << lost;
         const QByteArray markdown = QByteArray("# Über Zellen\n\nCells are the smallest unit of life.\n").repeated(40);
@@ -602,6 +611,20 @@ private Q_SLOTS:
         changed[stored.indexOf("Cells")] = 'c';
         QTest::newRow("Notion ZIP, a stored entry's byte changed") << "notion" << fileReply(changed) << changed << damaged;
         QTest::newRow("Notion ZIP, stored entries whole") << "notion" << fileReply(stored) << stored << QStringLiteral("parked");
+        // Decks and DOCX are deflated: each entry is inflated and summed.
+        QTest::newRow("deck, a deflated entry's bytes flipped") << "anki" << fileReply(test::withFirstEntryFlipped(deck)) << test::withFirstEntryFlipped(deck)
+                                                                << damaged;
+        const QByteArray docx = fixture("streamed.zip");
+        QTest::newRow("DOCX, a deflated entry's bytes flipped, chunked")
+            << "google_docs" << unannouncedReply(test::withFirstEntryFlipped(docx), BodyEnd::lastChunk) << test::withFirstEntryFlipped(docx) << damaged;
+        QByteArray sized = deck;
+        sized[22] = char(sized[22] ^ 0x01); // the first entry's size in its local header
+        QTest::newRow("deck, a local size unlike its directory's") << "anki" << fileReply(sized) << sized << damaged;
+        // A server that says nothing of its coding and sends gzip: binary, not a guide.
+        const QByteArray guide = QByteArray("# Cells\n\nCells are the smallest unit of life.\n").repeated(200);
+        QTest::newRow("Markdown, gzip bytes sent as they are") << "markdown" << fileReply(gzipped(guide)) << gzipped(guide) << damaged;
+        QTest::newRow("Markdown, gzip bytes sent as they are, chunked")
+            << "markdown" << unannouncedReply(gzipped(guide), BodyEnd::lastChunk) << gzipped(guide) << damaged;
     }
     void filesWholeWhateverTheirHeaders() { downloadsWithoutALength(); }
 
@@ -635,6 +658,32 @@ private Q_SLOTS:
         const auto outcome = runTask(downloadStudyGuide(rig.client(), workspaceID, guideRequest(StudyGuideExportFormat::markdown)));
         QCOMPARE(downloadEnding(outcome, markdown), QStringLiteral("parked"));
     }
+
+    // Valid codings are undone as browsers undo them, bounded only by the most an export may be.
+    void compressedBodiesSavedWhole_data()
+    {
+        addDownloadColumns();
+        const QString parked = QStringLiteral("parked");
+        const QByteArray guide = QByteArray("# Cells\n\nCells are the smallest unit of life.\n").repeated(16 * 1024 * 1024 / 48);
+        const QByteArray first = guide.first(guide.size() / 2);
+        QTest::newRow("Markdown, two gzip members")
+            << "markdown" << fileReply(gzipped(first) + gzipped(guide.sliced(first.size()))).header("Content-Encoding", "gzip")
+            << guide << parked;
+        const QByteArray pdf = wholeFile();
+        QTest::newRow("PDF, bare deflate")
+            << "pdf" << fileReply(qCompress(pdf).sliced(6).chopped(4)).header("Content-Encoding", "deflate") << pdf << parked;
+        QTest::newRow("PDF, bare deflate, chunked")
+            << "pdf" << unannouncedReply(qCompress(pdf).sliced(6).chopped(4), BodyEnd::lastChunk).header("Content-Encoding", "deflate")
+            << pdf << parked;
+        const QByteArray packed = gzipped(guide);
+        QVERIFY(guide.size() > 40 * packed.size());
+        QTest::newRow("Markdown of 16 MB, compressed past 40 times")
+            << "markdown" << fileReply(packed).header("Content-Encoding", "gzip") << guide << parked;
+        QTest::newRow("Markdown, its gzip trailer broken")
+            << "markdown" << fileReply(packed.chopped(8) + QByteArray(8, '\0')).header("Content-Encoding", "gzip") << guide
+            << QStringLiteral("undecodable");
+    }
+    void compressedBodiesSavedWhole() { downloadsWithoutALength(); }
 
     void cancellationLeavesNothing()
     {

@@ -1,8 +1,10 @@
+#include "DamagedZip.h"
 #include "TestPDF.h"
 #include "TestRegistry.h"
 
 #include "foundation/FileEndMarks.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,6 +33,27 @@ QByteArray withGapBeforeDirectory(const QByteArray& zip, qsizetype gap)
     for (int i = 0; i < 4; ++i)
         out[record + 16 + i] = char((offset >> (8 * i)) & 0xFF);
     return out;
+}
+
+quint32 le(const QByteArray& bytes, qsizetype at, int width)
+{
+    quint32 value = 0;
+    for (int i = width - 1; i >= 0; --i)
+        value = (value << 8) | quint8(bytes.at(at + i));
+    return value;
+}
+
+// `zip` with the 4-byte field at `offset` of both the first local header and the first directory
+// header (`directoryOffset` into it) raised by one: the two still agree.
+QByteArray withBothRaised(QByteArray zip, qsizetype localOffset, qsizetype directoryOffset)
+{
+    const qsizetype directory = zip.indexOf("PK\x01\x02");
+    for (const qsizetype at : {localOffset, directory + directoryOffset}) {
+        const quint32 value = le(zip, at, 4) + 1;
+        for (int i = 0; i < 4; ++i)
+            zip[at + i] = char((value >> (8 * i)) & 0xFF);
+    }
+    return zip;
 }
 
 // A PDF as Qt writes it.
@@ -174,6 +197,18 @@ private Q_SLOTS:
         QByteArray streamed = fixture("streamed.zip");
         streamed[30] = 'D';
         QTest::newRow("streamed, a local name unlike the directory's") << streamed << false;
+        // Deflated entries (decks, DOCX) are inflated: their bytes must come to their size and CRC.
+        QTest::newRow("a deflated entry's bytes flipped") << test::withFirstEntryFlipped(plain) << false;
+        QTest::newRow("streamed, a deflated entry's bytes flipped") << test::withFirstEntryFlipped(fixture("streamed.zip")) << false;
+        QTest::newRow("ZIP64, a deflated entry's bytes flipped") << test::withFirstEntryFlipped(fixture("zip64.zip")) << false;
+        QByteArray localCompressed = plain;
+        localCompressed[18] = char(localCompressed[18] ^ 0x01);
+        QTest::newRow("a local compressed size unlike the directory's") << localCompressed << false;
+        QByteArray localSize = plain;
+        localSize[22] = char(localSize[22] ^ 0x01);
+        QTest::newRow("a local size unlike the directory's") << localSize << false;
+        QTest::newRow("a size both headers give, unlike what the entry inflates to") << withBothRaised(plain, 22, 24) << false;
+        QTest::newRow("a CRC both headers give, unlike the entry's bytes") << withBothRaised(plain, 14, 16) << false;
     }
     void zipEntries()
     {
@@ -207,6 +242,40 @@ private Q_SLOTS:
         QFETCH(bool, whole);
         QCOMPARE(fileEndsWhole(FileEndMark::utf8Text, file, file.size()), whole);
         QCOMPARE(onDisk(FileEndMark::utf8Text, file), whole);
+    }
+
+    // A guide is kept only when it is UTF-8 throughout; a cut in its last character is told apart
+    // (a cut transfer makes it), anything else is no UTF-8 text at all.
+    void utf8TextStates_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("expected");
+        const QByteArray text = QByteArray("# Zellen \xc3\xbc \xe2\x82\xac \xf0\x9f\x93\x9a\n").repeated(50000);
+        QVERIFY(text.size() > 1024 * 1024); // across the pieces it is read in
+        QTest::newRow("valid throughout") << text << "whole";
+        QTest::newRow("cut in its last character") << text + "\xf0\x9f" << "cut";
+        QTest::newRow("nothing") << QByteArray() << "whole";
+        QByteArray stray = text;
+        stray[text.size() / 2] = char(0xFF);
+        QTest::newRow("a byte no UTF-8 holds, in the middle") << stray << "not UTF-8";
+        QTest::newRow("gzip bytes") << QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff\xed\xc1\x01\x0d\x00\x00", 16) << "not UTF-8";
+        QTest::newRow("an overlong slash") << QByteArray("a\xc0\xafb") << "not UTF-8";
+        QTest::newRow("a surrogate") << QByteArray("a\xed\xa0\x80b") << "not UTF-8";
+        QTest::newRow("past U+10FFFF") << QByteArray("a\xf4\x90\x80\x80") << "not UTF-8";
+        QTest::newRow("a character cut in the middle") << QByteArray("a\xe2\x82b") << "not UTF-8";
+    }
+    void utf8TextStates()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, expected);
+        QBuffer buffer(&file);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        const TextState state = utf8TextState(buffer);
+        QCOMPARE(state == TextState::whole ? QStringLiteral("whole")
+                 : state == TextState::cutInItsLastCharacter ? QStringLiteral("cut")
+                                                               : QStringLiteral("not UTF-8"),
+                 expected);
+        QCOMPARE(bytesAreWhole(FileEndMark::utf8Text, file), expected == QLatin1String("whole"));
     }
 
     void unreadableFileIsNotWhole()

@@ -1,4 +1,5 @@
 #include "BackendTestSupport.h"
+#include "DamagedZip.h"
 #include "FakeHttpServer.h"
 #include "FakeSourceRepository.h"
 #include "ManualClock.h"
@@ -115,7 +116,8 @@ const QString connectionLost =
 const QString damagedFile =
     QStringLiteral("Damaged file. The file of this source arrived incomplete or damaged, so Tovan didn’t keep it.");
 const QString encodedAllTheSame =
-    QStringLiteral("Couldn’t load this source. Tovan couldn’t complete this request. Try again.");
+    QStringLiteral("Unreadable file. The file of this source came in a form Tovan can’t read, so Tovan didn’t keep it.");
+
 
 } // namespace readerpreviewstest
 
@@ -304,6 +306,8 @@ private Q_SLOTS:
         renamed[30] ^= 0x20; // the first entry's name in its local header
         QTest::newRow("deck with its length, an entry unlike its directory")
             << deck << fileReply(renamed, BodyEnd::length) << renamed << outlineBecause + damagedFile;
+        QTest::newRow("deck with its length, a deflated entry's bytes flipped")
+            << deck << fileReply(test::withFirstEntryFlipped(zip), BodyEnd::length) << test::withFirstEntryFlipped(zip) << outlineBecause + damagedFile;
         // An old .ppt deck has no end of its own: only a length proves it whole.
         const QByteArray ppt = QByteArray("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1") + QByteArray(504, '\0');
         QTest::newRow(".ppt deck, chunked") << "Old.ppt" << fileReply(ppt, BodyEnd::lastChunk) << ppt << lost;
@@ -324,13 +328,31 @@ private Q_SLOTS:
         QTest::newRow("PDF, ended by the close") << "pdf" << fileReply(pdf, BodyEnd::close, "application/pdf") << pdf << pdfShown;
         QTest::newRow("PDF, ended by the close, short")
             << "pdf" << fileReply(pdfCut, BodyEnd::close, "application/pdf") << pdfCut << pdfLost;
-        const QString pdfEncoded = TransportError::kindName(TransportError::Kind::badServerResponse);
+        const QString pdfEncoded = QStringLiteral("undecodable");
         QTest::newRow("PDF, deflated all the same") << "pdf" << fileReply(pdf, BodyEnd::deflated, "application/pdf") << pdf << pdfShown;
         FakeReply notDeflated = fileReply(pdf, BodyEnd::length, "application/pdf");
         QTest::newRow("PDF, named deflated but not") << "pdf" << notDeflated.header("Content-Encoding", "deflate") << pdf << pdfEncoded;
         QTest::newRow("PDF with its length") << "pdf" << fileReply(pdf, BodyEnd::length, "application/pdf") << pdf << pdfShown;
+        // Its length proves the transfer: the PDF engine, not the trailer, decides what opens, and
+        // this one it cannot open, which is what the reader is told.
         QTest::newRow("PDF with its length, its trailer missing")
-            << "pdf" << fileReply(pdfCut, BodyEnd::length, "application/pdf") << pdfCut << QStringLiteral("damaged");
+            << "pdf" << fileReply(pdfCut, BodyEnd::length, "application/pdf") << pdfCut << QStringLiteral("unreadable PDF");
+        // Producers and mail gateways add bytes after "%%EOF"; such a PDF opens.
+        const QList<QPair<const char*, QByteArray>> trailing{
+            {"2,000 bytes of text", QByteArray("Sent through the school's mail gateway; ").repeated(50).first(2000)},
+            {"1,100 NULs", QByteArray(1100, '\0')},
+            {"an end-of-document comment", QByteArray("%EndOfDocument\n")},
+            {"an HTML line", QByteArray("<html><body>Scanned by MailGuard</body></html>\n")}};
+        for (const auto& [kind, bytes] : trailing) {
+            QTest::addRow("PDF with its length and %s after %%%%EOF", kind)
+                << "pdf" << fileReply(pdf + bytes, BodyEnd::length, "application/pdf") << pdf + bytes << pdfShown;
+            QTest::addRow("PDF with %s after %%%%EOF, chunked", kind)
+                << "pdf" << fileReply(pdf + bytes, BodyEnd::lastChunk, "application/pdf") << pdf + bytes << pdfLost;
+        }
+        // Bytes that came whole and are no PDF are told as such.
+        QTest::newRow("not a PDF, with its length")
+            << "pdf" << fileReply("<html>Sign in first</html>", BodyEnd::length, "application/pdf")
+            << QByteArray("<html>Sign in first</html>") << QStringLiteral("unreadable PDF");
         // A PDF updated in place ends once per revision: cut inside its update, it still opens
         // (its first revision is whole), as if nothing were missing.
         const QByteArray updated = sourcefixtures::fixtureFile("exports/incremental.pdf");
@@ -362,6 +384,10 @@ private Q_SLOTS:
                 ending = TransportError::kindName(transport->kind());
             else if (loaded.errorAs<DamagedFileError>())
                 ending = QStringLiteral("damaged");
+            else if (loaded.errorAs<UndecodableFileError>())
+                ending = QStringLiteral("undecodable");
+            else if (loaded.errorAs<UnreadablePDFError>())
+                ending = QStringLiteral("unreadable PDF");
             QCOMPARE(ending, expected);
             QCOMPARE(fileRequest(rig.server).header("Accept-Encoding"), QByteArray("identity"));
             return;
@@ -473,7 +499,7 @@ private Q_SLOTS:
         }
         rig.server.route("GET", "/deck.pptx", reply);
 
-        const auto direct = runTask(SourceReaderModel::downloadFile(rig.server.url(QStringLiteral("/deck.pptx?sig=1"))));
+        const auto direct = runTask(SourceReaderModel::downloadFile(rig.server.url(QStringLiteral("/deck.pptx?sig=1")), FileEndMark::zip));
         QVERIFY(direct.done);
         const auto transport = direct.errorAs<TransportError>();
         QVERIFY2(transport.has_value(), qPrintable(direct.describe()));

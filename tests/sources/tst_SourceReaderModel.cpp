@@ -110,6 +110,8 @@ QString failedMessage(const SourceReaderModel& m)
 
 } // namespace sourcereadermodeltest
 
+Q_DECLARE_METATYPE(std::exception_ptr)
+
 class SourceReaderModelTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -682,22 +684,40 @@ private Q_SLOTS:
         QCOMPARE(rig.model->readerError(), std::optional(QString::fromUtf8("You’re offline. Reconnect to load this source.")));
     }
 
-    // A file its store does not hold is reported at once in words that fit: no new link is asked
-    // for (none would reach it), and the count of forced renewals is left for a real expiry.
-    void aFileThatIsNotStoredIsReportedWithoutANewLink()
+    // A file its store does not hold, or whose bytes came whole and cannot be opened, is reported
+    // at once as what it is: no new link is asked for (none would mend it), and the count of forced
+    // renewals is left for a real expiry.
+    void aFileFaultIsReportedWithoutANewLink_data()
+    {
+        using namespace tovan;
+        QTest::addColumn<std::exception_ptr>("cause");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("not stored") << std::make_exception_ptr(FileUnavailableError())
+                                    << QString::fromUtf8("File unavailable. The file of this source isn’t available.");
+        QTest::newRow("damaged") << std::make_exception_ptr(DamagedFileError())
+                                 << QString::fromUtf8("Damaged file. The file of this source arrived incomplete or damaged, so Tovan didn’t keep it.");
+        QTest::newRow("in a coding that cannot be undone")
+            << std::make_exception_ptr(UndecodableFileError())
+            << QString::fromUtf8("Unreadable file. The file of this source came in a form Tovan can’t read, so Tovan didn’t keep it.");
+        QTest::newRow("not a PDF the engine opens") << std::make_exception_ptr(UnreadablePDFError())
+                                                    << QString::fromUtf8("Unreadable PDF. The file of this source isn’t a PDF Tovan can open.");
+    }
+    void aFileFaultIsReportedWithoutANewLink()
     {
         using namespace sourcereadermodeltest;
+        QFETCH(std::exception_ptr, cause);
+        QFETCH(QString, told);
         Rig rig(false);
         QVERIFY(rig.load());
         for (int attempt = 0; attempt < 2; ++attempt) {
-            auto outcome = runTask(rig.model->recoverFromSignedURLFailure(std::make_exception_ptr(FileUnavailableError())));
+            auto outcome = runTask(rig.model->recoverFromSignedURLFailure(cause));
             QVERIFY(outcome.value && !*outcome.value);
             QCOMPARE(rig.repo.signedURL.calls, 1);
             QCOMPARE(rig.model->signedURLRetryCount(), 0);
-            QCOMPARE(rig.model->readerError(), std::optional<QString>(QString::fromUtf8("File unavailable. The file of this source isn’t available.")));
+            QCOMPARE(rig.model->readerError(), std::optional<QString>(told));
         }
-        // Another cause still renews the link once.
-        auto expired = runTask(rig.model->recoverFromSignedURLFailure(std::make_exception_ptr(TovanError(QStringLiteral("not a PDF")))));
+        // Another cause (a link that no longer opens) still renews the link once.
+        auto expired = runTask(rig.model->recoverFromSignedURLFailure(std::make_exception_ptr(SourceReaderPreviewError(403))));
         QVERIFY(expired.value && *expired.value);
         QCOMPARE(rig.repo.signedURL.calls, 2);
     }

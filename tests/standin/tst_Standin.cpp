@@ -388,9 +388,9 @@ private Q_SLOTS:
         const RailwayAPIClient client = clientFor(signedIn());
         const QUrl link =
             awaitTask(fetchSignedSourceURL(client, source == QLatin1String("primer") ? primer() : QUuid(source), true));
-        const DownloadedSourceFile file = awaitTask(SourceReaderModel::downloadFile(link));
-        QVERIFY(file.lengthHeld);
-        QVERIFY(fileEndsWhole(FileEndMark(mark), file.bytes, file.bytes.size()));
+        // Taken as a file without an end of its own: only its length can prove it whole.
+        const QByteArray bytes = awaitTask(SourceReaderModel::downloadFile(link, std::nullopt));
+        QVERIFY(fileEndsWhole(FileEndMark(mark), bytes, bytes.size()));
     }
 
     void questionStreamsCreatedDeltasFollowupsCompleted()

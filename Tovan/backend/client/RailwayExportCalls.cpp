@@ -3,154 +3,64 @@
 #include "backend/APIErrorEnvelope.h"
 #include "backend/client/ExportFileNames.h"
 #include "foundation/Async.h"
-#include "foundation/ContentDecoder.h"
 #include "foundation/FileEndMarks.h"
 #include "foundation/FileSystemError.h"
 #include "foundation/Iso8601.h"
 #include "foundation/PrivateFiles.h"
 #include "foundation/UuidText.h"
+#include "foundation/WholeDownload.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFile>
-#include <QMutex>
 #include <QNetworkReply>
 #include <QStringDecoder>
-#include <QThreadPool>
-#include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
-#include <atomic>
 #include <memory>
 
 namespace tovan {
 
 namespace {
 
-// How much of the reply Qt should buffer before we take it, and how much is taken in one turn of
-// the event loop: Qt can still hand over far more at once when the disk falls behind.
-constexpr qint64 readBufferBytes = 1 << 20;
-constexpr qint64 takePieceBytes = 512 << 10;
-// Pieces waiting for the writer beyond this: nothing more is taken from the reply until it catches
+// Pieces waiting for the intake beyond this: nothing more is taken from the reply until it catches
 // up (Qt then stops reading the socket), so memory stays bounded.
 constexpr qint64 maximumPendingBytes = 8 << 20;
 
-// Writes the received file on a thread of its own, in arrival order: a write can wait on the disk
-// for tens of milliseconds, which the main thread must never do. The file goes through QFile: a
-// close() called from this binary would bind to the one libQt6WebEngineCore exports and load
-// WebEngine at every start.
-class BodyWriter {
-public:
-    explicit BodyWriter(const QString& path) : m_shared(std::make_shared<Shared>())
-    {
-        m_shared->file = std::make_unique<QFile>(path);
-        QFile& file = *m_shared->file;
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)
-            || !file.setPermissions(files::privateFile)) {
-            const QString detail = file.errorString();
-            file.remove();
-            throw FileSystemError(FileSystemError::Operation::create, path, detail);
-        }
-        // One thread, so pieces are written in the order they came.
-        m_pool.setMaxThreadCount(1);
-    }
-    BodyWriter(const BodyWriter&) = delete;
-    BodyWriter& operator=(const BodyWriter&) = delete;
-    ~BodyWriter()
-    {
-        // Pieces still queued are dropped: the file is about to go.
-        m_shared->abandoned = true;
-        m_pool.waitForDone();
-        closeFile(*m_shared);
-    }
-
-    void write(QByteArray piece)
-    {
-        m_shared->pending += piece.size();
-        m_pool.start([shared = m_shared, piece = std::move(piece)] {
-            if (!shared->abandoned && !shared->failed && shared->file->write(piece) != piece.size())
-                fail(*shared);
-            shared->pending -= piece.size();
-        });
-    }
-    qint64 pendingBytes() const { return m_shared->pending; }
-    bool failed() const { return m_shared->failed; }
-    QString error() const
-    {
-        QMutexLocker lock(&m_shared->mutex);
-        return m_shared->error;
-    }
-    // Closes the file once every queued piece is written.
-    QFuture<void> finish()
-    {
-        return QtConcurrent::run(&m_pool, [shared = m_shared] { closeFile(*shared); });
-    }
-
-private:
-    // The file is used by one thread at a time: the writer's, then (after waitForDone) the owner's.
-    struct Shared {
-        std::unique_ptr<QFile> file;
-        std::atomic<qint64> pending{0};
-        std::atomic<bool> failed{false};
-        std::atomic<bool> abandoned{false};
-        QMutex mutex;
-        QString error;
-    };
-    static void fail(Shared& shared)
-    {
-        QMutexLocker lock(&shared.mutex);
-        shared.error = shared.file->errorString();
-        shared.failed = true;
-    }
-    static void closeFile(Shared& shared)
-    {
-        if (!shared.file->isOpen())
-            return;
-        if (!shared.file->flush() && !shared.failed)
-            fail(shared);
-        shared.file->close();
-    }
-
-    std::shared_ptr<Shared> m_shared;
-    QThreadPool m_pool;
-};
-
-// The body of one reply as it arrives: a successful body goes into a private file beside the parked
-// exports (written by a BodyWriter), an error body into memory (bounded). The file is removed when
-// this goes, unless it was moved into an export's folder.
-class ReceivedBody {
+// The body of one reply as it arrives: a successful body is undone and written into a private file
+// beside the parked exports by a download intake, off the main thread; an error body goes into
+// memory (bounded). The file is removed when this goes, unless it was moved into an export's folder.
+class ReceivedBody : public download::ReplyBodyTaker {
 public:
     explicit ReceivedBody(const QString& folder)
         : m_path(folder + QStringLiteral("/.receiving-") + uuid::upper(uuid::make())),
-          m_writer(std::make_unique<BodyWriter>(m_path))
+          m_intake(download::DownloadIntake::intoFile(m_path, exportMaximumBytes))
     {
     }
     ReceivedBody(const ReceivedBody&) = delete;
     ReceivedBody& operator=(const ReceivedBody&) = delete;
-    ~ReceivedBody()
+    ~ReceivedBody() override
     {
-        m_writer.reset();
+        m_intake.reset();
         if (!m_moved)
             QFile::remove(m_path);
     }
 
-    // False while the writer is too far behind.
-    bool canTake() const { return m_writer->pendingBytes() < maximumPendingBytes; }
+    bool canTake() const override { return m_intake->pendingBytes() < maximumPendingBytes; }
+    bool hasStopped() const override { return m_intake->failed(); }
 
-    // Takes one piece of what the reply holds; a file that refused a write aborts the transfer.
-    void take(QNetworkReply& reply)
+    // Takes one piece of what the reply holds.
+    void take(QNetworkReply& reply) override
     {
-        if (writeFailed()) {
-            if (reply.isRunning())
-                reply.abort();
-            return;
-        }
-        const QByteArray chunk = reply.read(takePieceBytes);
+        const QByteArray chunk = reply.read(download::replyPieceBytes);
         if (chunk.isEmpty())
             return;
         const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const int code = status.isValid() ? status.toInt() : 0;
         if (code >= 200 && code <= 299) {
-            writeDecoded(reply, chunk);
+            if (!m_codingGiven) {
+                m_codingGiven = true;
+                m_intake->setCoding(reply.rawHeader("Content-Encoding"));
+            }
+            m_intake->take(chunk);
             return;
         }
         // An error body longer than an envelope is dropped unread; its status decides.
@@ -171,127 +81,34 @@ public:
     }
     bool errorBodyCut() const { return m_errorBodyCut; }
 
-    // Whether the transfer was ended here for a coding that cannot be undone.
-    bool codingRefused() const { return m_codingError.has_value(); }
-    // Throws for a coding that could not be undone, or for an encoded body whose coding did not
-    // come to its end (cut, whatever the transfer said); true when the coding's check sum proved
-    // the body whole, false when it came as it is.
-    bool wholeByItsCoding(const QByteArray& contentEncoding)
-    {
-        if (!m_codingChecked) {
-            m_codingChecked = true;
-            m_decoder = ContentDecoder::forCoding(contentEncoding);
-        }
-        if (m_codingError)
-            throw *m_codingError;
-        if (!m_decoder)
-            return false;
-        if (!m_decoder->ended())
-            throw TransportError(TransportError::Kind::networkConnectionLost,
-                                 QStringLiteral("the export's coding ended before its own end"));
-        return true;
-    }
-
-    bool writeFailed() const { return m_writer->failed(); }
-    FileSystemError writeError() const
-    {
-        return FileSystemError(FileSystemError::Operation::write, m_path, m_writer->error());
-    }
+    // Whether the transfer was ended here for a body that cannot be kept whatever else comes (its
+    // coding not undone, or past the most an export may be): the reply's checks come first.
+    bool refused() const { return m_intake->failed() && !m_intake->writeFailed(); }
+    bool writeFailed() const { return m_intake->writeFailed(); }
+    [[noreturn]] void throwFailure() const { std::rethrow_exception(m_intake->failure()); }
     const QByteArray& errorBody() const { return m_errorBody; }
-    // Every piece written and the file closed, on the writer's thread.
-    QFuture<void> finishWriting() { return m_writer->finish(); }
-    // Once written: whether the file is whole as its format tells, read off the main thread.
-    QFuture<bool> isWhole(FileEndMark mark) const
+    // Every piece undone and written, the file closed and judged, off the main thread.
+    QFuture<std::exception_ptr> finish(bool lengthHeld, std::optional<FileEndMark> format)
     {
-        return QtConcurrent::run([mark, path = m_path] { return fileAtPathIsWhole(mark, path); });
+        return m_intake->finish(lengthHeld, format);
     }
 
     // Moves the received file to `target` (same file system: a rename, never a copy).
     void moveTo(const QString& target)
     {
-        if (writeFailed())
-            throw writeError();
         if (!QFile::rename(m_path, target))
             throw FileSystemError(FileSystemError::Operation::move, target);
         m_moved = true;
     }
 
 private:
-    // A body that came encoded all the same is undone as it comes (a piece at a time, in memory
-    // bounded by the decoder's ratio).
-    void writeDecoded(QNetworkReply& reply, const QByteArray& chunk)
-    {
-        if (m_codingError)
-            return;
-        if (!m_codingChecked) {
-            m_codingChecked = true;
-            try {
-                m_decoder = ContentDecoder::forCoding(reply.rawHeader("Content-Encoding"));
-            } catch (const TransportError& refused) {
-                refuse(reply, refused);
-                return;
-            }
-        }
-        if (!m_decoder) {
-            m_writer->write(chunk);
-            return;
-        }
-        QByteArray decoded;
-        if (!m_decoder->decode(chunk, decoded)) {
-            refuse(reply, TransportError(TransportError::Kind::badServerResponse,
-                                         QStringLiteral("the export's bytes are not of the coding it names")));
-            return;
-        }
-        if (!decoded.isEmpty())
-            m_writer->write(std::move(decoded));
-    }
-    void refuse(QNetworkReply& reply, TransportError error)
-    {
-        m_codingError = std::move(error);
-        if (reply.isRunning())
-            reply.abort();
-    }
-
     QString m_path;
-    std::unique_ptr<BodyWriter> m_writer;
-    std::unique_ptr<ContentDecoder> m_decoder;
-    bool m_codingChecked = false;
-    std::optional<TransportError> m_codingError;
+    std::unique_ptr<download::DownloadIntake> m_intake;
+    bool m_codingGiven = false;
     QByteArray m_errorBody;
     bool m_errorBodyCut = false;
     bool m_moved = false;
 };
-
-// Whether a later turn is already asked for, and whether the call's own frame has taken over
-// (after the reply's end it drains the rest itself).
-struct DrainState {
-    bool queued = false;
-    bool handedOver = false;
-};
-
-// Takes one piece and, when more is buffered, comes back for the next one on a later turn of the
-// event loop.
-void continueDraining(QNetworkReply* reply, std::weak_ptr<ReceivedBody> weakBody, std::shared_ptr<DrainState> state)
-{
-    const auto target = weakBody.lock();
-    if (!target || state->handedOver)
-        return;
-    const bool took = target->canTake();
-    if (took)
-        target->take(*reply);
-    if (reply->bytesAvailable() <= 0 || target->writeFailed())
-        return;
-    state->queued = true;
-    const auto again = [reply, weakBody, state] {
-        state->queued = false;
-        continueDraining(reply, weakBody, state);
-    };
-    // A writer that is behind gets a moment; otherwise the next piece comes on the next turn.
-    if (took)
-        QMetaObject::invokeMethod(reply, again, Qt::QueuedConnection);
-    else
-        QTimer::singleShot(2, reply, again);
-}
 
 struct Attempt {
     RailwayHTTPResponse response;
@@ -310,15 +127,9 @@ QCoro::Task<Attempt> receive(RailwayAPIClient client, QUrl url, QByteArray body,
     async::askForUnencodedBody(request);
     async::OwnedReply reply(client.session()->post(request, body));
     QNetworkReply* raw = reply.get();
-    raw->setReadBufferSize(readBufferBytes);
     // Weak: a reply outliving this frame never keeps the file (or writes into it).
     const std::weak_ptr<ReceivedBody> weakBody = result.body;
-    // One piece a turn; what is left waits for the next turn, so other work runs in between.
-    auto drain = std::make_shared<DrainState>();
-    QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, weakBody, drain] {
-        if (!drain->queued)
-            continueDraining(raw, weakBody, drain);
-    });
+    download::ReplyDrain drain(raw, weakBody);
     // A declared error body too long for an envelope is not waited for.
     QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, weakBody] {
         if (const auto target = weakBody.lock(); target && RailwayAPIClient::errorBodyPastCap(*raw))
@@ -329,23 +140,15 @@ QCoro::Task<Attempt> receive(RailwayAPIClient client, QUrl url, QByteArray body,
     } catch (const TransportError&) {
         // The abort after a refused write reads as a transfer failure; the write is the cause.
         if (result.body->writeFailed())
-            throw result.body->writeError();
-        // Our own abort of an error body past its cap, or of a coding that cannot be undone, is no
+            result.body->throwFailure();
+        // Our own abort of an error body past its cap, or of a body that cannot be kept, is no
         // failure of the transfer: the reply's checks come first.
-        if (!result.body->errorBodyCut() && !result.body->codingRefused())
+        if (!result.body->errorBodyCut() && !result.body->refused())
             throw;
     }
-    drain->handedOver = true;
-    while (raw->bytesAvailable() > 0 && !result.body->writeFailed()) {
-        const bool took = result.body->canTake();
-        if (took)
-            result.body->take(*raw);
-        co_await async::sleep(std::chrono::milliseconds(took ? 0 : 2), stop);
-    }
-    QFuture<void> written = result.body->finishWriting();
-    co_await written;
+    co_await drain.drainRest(stop);
     if (result.body->writeFailed())
-        throw result.body->writeError();
+        result.body->throwFailure();
     result.response = RailwayHTTPResponse::fromReply(*raw);
     result.response.errorBodyCut = result.body->errorBodyCut();
     result.lengthHeld = async::bodyLengthIsHeld(raw);
@@ -398,24 +201,6 @@ void failOnAnswerStatus(const Attempt& attempt)
     throw RailwayClientError::invalidResponse();
 }
 
-// A file is taken only when it is whole as its format tells, whatever its headers say: a length
-// held proves only that the server's length was sent (a short one cuts the file), and a body
-// without one rests on its transfer's end, which Qt 6.4 now and then reports for a cut. A format
-// with no end mark of its own is taken only by its length.
-QCoro::Task<void> checkWhole(std::shared_ptr<ReceivedBody> body, bool lengthHeld, std::optional<FileEndMark> endMark)
-{
-    if (!endMark) {
-        if (lengthHeld)
-            co_return;
-        throw TransportError(TransportError::Kind::networkConnectionLost,
-                             QStringLiteral("the export came without its length, and its format has no end mark"));
-    }
-    // Made outside the co_await: GCC 12 destroys a temporary awaited inside a condition too early.
-    QFuture<bool> reading = body->isWhole(*endMark);
-    if (!co_await reading)
-        async::throwNotWhole(lengthHeld);
-}
-
 QCoro::Task<DownloadedExport> runDownload(RailwayAPIClient client, QString path, QByteArray body, QString suggested,
                                           std::optional<FileEndMark> endMark, std::chrono::milliseconds timeout,
                                           std::stop_token stop)
@@ -448,8 +233,10 @@ QCoro::Task<DownloadedExport> runDownload(RailwayAPIClient client, QString path,
         if (*endpoint != "learning-export-v1")
             throw RailwayClientError::unsupportedAPIContract();
     const ExportReplyHeaders headers = checkExportHeaders(attempt.response);
-    const bool proven = attempt.body->wholeByItsCoding(attempt.response.header("Content-Encoding").value_or(QByteArray()));
-    co_await checkWhole(attempt.body, attempt.lengthHeld || proven, endMark);
+    // Made outside the co_await: GCC 12 destroys a temporary awaited inside a condition too early.
+    QFuture<std::exception_ptr> judging = attempt.body->finish(attempt.lengthHeld, endMark);
+    if (const std::exception_ptr refused = co_await judging)
+        std::rethrow_exception(refused);
     if (stop.stop_requested())
         throw TaskCancelledError();
 
@@ -485,8 +272,7 @@ QCoro::Task<DownloadedExport> runDownload(RailwayAPIClient client, QString path,
     co_return result;
 }
 
-// Notion's export and DOCX are ZIPs; Markdown is UTF-8 text, which tells only a cut inside a
-// character.
+// Notion's export and DOCX are ZIPs; Markdown is UTF-8 text.
 std::optional<FileEndMark> studyGuideEndMark(StudyGuideExportFormat format)
 {
     switch (format) {

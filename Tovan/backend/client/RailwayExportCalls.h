@@ -11,6 +11,9 @@
 namespace tovan {
 
 inline constexpr std::chrono::milliseconds exportDownloadTimeout{300000};
+// The most an export may be once its coding is undone: a small body that expands past it is refused
+// as too large instead of filling the disk.
+inline constexpr qint64 exportMaximumBytes = qint64(4) << 30;
 
 // GET /v1/workspaces/{id}/exports/options. Options of another schema, contract or renderer, or with
 // a fingerprint that is not 64 lower-case hex digits, are unsupportedExportContract. The options'
@@ -25,11 +28,10 @@ QCoro::Task<WorkspaceExportOptions> fetchExportOptions(RailwayAPIClient client, 
 // "learning-export-v1", the body is not read for it) and the export headers are checked before
 // anything is parked. The body streams into a file as it arrives, never into memory (only an error
 // body is read); that file is gone when the call ends, whatever the ending: once parked it is
-// moved into the export's own folder, otherwise it is removed. A body is whole when it came to the
-// length it announced; without one (chunked, ended by the close, or encoded) only when it ends as
-// its format ends: a PDF's trailer, the end of a ZIP's central directory (Notion, DOCX, a deck).
-// Anything else, Markdown without a length included, fails as TransportError networkConnectionLost
-// and nothing is parked.
+// moved into the export's own folder, otherwise it is removed. Whether the body is kept, and what a
+// refusal says, is download::checkWhole's: the length it announced or its coding's checked end
+// proves the transfer, else its format's own end; a ZIP's entries and a Markdown guide's UTF-8 are
+// checked either way. The body is undone, written and judged off the main thread.
 QCoro::Task<DownloadedExport> downloadStudyGuide(RailwayAPIClient client, QUuid workspaceID,
                                                  StudyGuideExportRequest request, std::stop_token stop = {});
 QCoro::Task<DownloadedExport> downloadAnkiDeck(RailwayAPIClient client, QUuid workspaceID, AnkiExportRequest request,

@@ -118,8 +118,7 @@ QCoro::Task<std::shared_ptr<PDFRemoteDocument>> load(QUrl url, std::stop_token s
             throw TovanError(QStringLiteral("The file is not a readable PDF."));
         bytes = std::move(*read);
     } else if (scheme == u"http" || scheme == u"https") {
-        DownloadedSourceFile downloaded = co_await SourceReaderModel::downloadFile(url, stop);
-        bytes = SourceReaderModel::wholeDownload(std::move(downloaded), FileEndMark::pdf);
+        bytes = co_await SourceReaderModel::downloadFile(url, FileEndMark::pdf, stop);
     } else {
         throw TovanError(QStringLiteral("The document's address cannot be opened."));
     }

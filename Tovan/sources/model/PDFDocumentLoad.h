@@ -44,8 +44,9 @@ std::optional<LoadedPDF> open(QByteArray bytes, bool withTexts = true,
 // Fetches `url` (http or https through the download session, or a local file) and opens it in the
 // helper, without its page texts (extractPageTexts takes those, so the first page can show first).
 // Throws when the transfer fails, the server answers outside 2xx, the file cannot be read or the
-// bytes are not a PDF; a download that came without its length and does not end with a PDF's
-// trailer fails as a lost connection (SourceReaderModel::wholeDownload). `firstPage` is drawn by
+// bytes are not a PDF (UnreadablePDFError); a download that came without its length (or a checked
+// coding) and does not end with a PDF's trailer fails as a lost connection, and one that came whole
+// is left to the PDF engine, whatever follows its trailer (download::checkWhole). `firstPage` is drawn by
 // the helper right after it opens the file.
 QCoro::Task<std::shared_ptr<PDFRemoteDocument>> load(QUrl url, std::stop_token stop = {},
                                                      pdfworker::FirstPage firstPage = {});

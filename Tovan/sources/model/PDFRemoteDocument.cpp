@@ -298,7 +298,7 @@ QCoro::Task<std::shared_ptr<PDFRemoteDocument>> PDFRemoteDocument::open(QByteArr
     if (stop.stop_requested())
         throw TaskCancelledError();
     if (!ok)
-        throw TovanError(QStringLiteral("The file is not a readable PDF."));
+        throw UnreadablePDFError();
     co_return document;
 }
 

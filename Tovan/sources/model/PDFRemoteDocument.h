@@ -71,7 +71,7 @@ public:
     // none behind after a few turns of the event loop.
     static int waitingAskers() { return waitingAskersCount(); }
 
-    // Opens `bytes` in a new helper. Throws TovanError "The file is not a readable PDF." when the
+    // Opens `bytes` in a new helper. Throws UnreadablePDFError ("The file is not a readable PDF.") when the
     // helper cannot open it within its limits, TaskCancelledError when stopped. With `firstPage`
     // the helper draws that page as soon as it has answered, timed as a picture of that page.
     static QCoro::Task<std::shared_ptr<PDFRemoteDocument>> open(QByteArray bytes, std::stop_token stop = {},

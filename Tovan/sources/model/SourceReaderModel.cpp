@@ -3,11 +3,11 @@
 #include "backend/RailwayAPIClient.h"
 #include "backend/TovanFailurePresentation.h"
 #include "foundation/Async.h"
-#include "foundation/ContentDecoder.h"
 #include "foundation/FileEndMarks.h"
 #include "foundation/PrivateFiles.h"
 #include "foundation/TextFolding.h"
 #include "foundation/UuidText.h"
+#include "foundation/WholeDownload.h"
 
 #include <QDir>
 #include <QFutureWatcher>
@@ -21,6 +21,20 @@ namespace tovan {
 
 namespace {
 namespace sourcereadermodel_detail {
+
+// Whether `error` is of one of `Errors`.
+template <typename... Errors> bool isOneOf(const std::exception_ptr& error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return ((dynamic_cast<const Errors*>(&e) != nullptr) || ...);
+    } catch (...) {
+    }
+    return false;
+}
 
 template <typename T> struct Attempt {
     std::optional<T> value;
@@ -70,18 +84,53 @@ QList<SourceAnnotation> withoutAnnotation(QList<SourceAnnotation> list, const QU
 }
 
 // Downloads `url` with the shared download session and writes it atomically (0600) at
-// `destination`, inside `folder` (created 0700), once it is proven whole. Holds only values.
+// `destination`, inside `folder` (created 0700), once it is proven whole; the write (synced) runs
+// on a worker. Holds only values.
 QCoro::Task<void> downloadDeck(QUrl url, QString destination, QString folder, std::stop_token stop)
 {
-    DownloadedSourceFile downloaded = co_await SourceReaderModel::downloadFile(std::move(url), stop);
-    const QByteArray bytes = SourceReaderModel::wholeDownload(
-        std::move(downloaded), SourceReaderModel::deckEndMark(QFileInfo(destination).suffix()));
-    if (!files::ensurePrivateFolder(folder))
-        throw TovanError(QStringLiteral("The preview folder could not be created."));
-    if (QFileInfo::exists(destination))
-        QFile::remove(destination);
-    files::writeAtomically(destination, bytes, files::privateFile);
+    QByteArray bytes =
+        co_await SourceReaderModel::downloadFile(std::move(url), SourceReaderModel::deckEndMark(QFileInfo(destination).suffix()), stop);
+    QFuture<std::exception_ptr> writing =
+        QtConcurrent::run([bytes = std::move(bytes), destination, folder]() -> std::exception_ptr {
+            try {
+                if (!files::ensurePrivateFolder(folder))
+                    throw TovanError(QStringLiteral("The preview folder could not be created."));
+                if (QFileInfo::exists(destination))
+                    QFile::remove(destination);
+                files::writeAtomically(destination, bytes, files::privateFile);
+            } catch (...) {
+                return std::current_exception();
+            }
+            return nullptr;
+        });
+    if (const std::exception_ptr failed = co_await writing)
+        std::rethrow_exception(failed);
 }
+
+// A source file's body, taken into a download intake in memory; another status's body is read
+// and dropped (only its status is used).
+class SourceFileBody : public download::ReplyBodyTaker {
+public:
+    SourceFileBody() : intake(download::DownloadIntake::intoMemory(SourceReaderModel::maximumDownloadBytes)) {}
+    bool canTake() const override { return intake->pendingBytes() < pendingLimit; }
+    bool hasStopped() const override { return intake->failed(); }
+    void take(QNetworkReply& reply) override
+    {
+        const QByteArray piece = reply.read(download::replyPieceBytes);
+        const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (piece.isEmpty() || !status.isValid() || status.toInt() < 200 || status.toInt() > 299)
+            return;
+        if (!codingGiven) {
+            codingGiven = true;
+            intake->setCoding(reply.rawHeader("Content-Encoding"));
+        }
+        intake->take(piece);
+    }
+
+    static constexpr qint64 pendingLimit = 8 << 20;
+    std::unique_ptr<download::DownloadIntake> intake;
+    bool codingGiven = false;
+};
 
 } // namespace sourcereadermodel_detail
 } // namespace
@@ -576,8 +625,9 @@ QCoro::Task<void> SourceReaderModel::runSignedURLRefreshLoop(std::stop_token sto
 
 QCoro::Task<bool> SourceReaderModel::recoverFromSignedURLFailure(std::exception_ptr cause)
 {
-    // A file that is not stored is not brought back by a new link: say so, once, and send nothing.
-    if (isFileUnavailable(cause)) {
+    // A file that is not stored, or whose bytes came whole and are not a file the reader can open,
+    // is not mended by a new link: say why, once, and send nothing.
+    if (isFileUnavailable(cause) || isFileFault(cause)) {
         setReaderError(failureLine(cause));
         co_return false;
     }
@@ -630,7 +680,7 @@ QNetworkAccessManager& SourceReaderModel::downloadSession()
     return *session;
 }
 
-QCoro::Task<DownloadedSourceFile> SourceReaderModel::downloadFile(QUrl url, std::stop_token stop)
+QCoro::Task<QByteArray> SourceReaderModel::downloadFile(QUrl url, std::optional<FileEndMark> format, std::stop_token stop)
 {
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
@@ -651,13 +701,21 @@ QCoro::Task<DownloadedSourceFile> SourceReaderModel::downloadFile(QUrl url, std:
             raw->abort();
         }
     });
+    // Undone, held and judged off the main thread as it arrives.
+    const auto body = std::make_shared<sourcereadermodel_detail::SourceFileBody>();
+    download::ReplyDrain drain(raw, body);
     try {
         co_await async::finished(raw, stop, maximumDownloadBytes);
     } catch (const TransportError&) {
         if (*refusedRedirect)
             throw TransportError(TransportError::Kind::badServerResponse, QStringLiteral("redirect refused"));
+        // Our own abort of a body that cannot be kept (past the maximum once undone, or not of its
+        // coding): that is the cause.
+        if (body->intake->failed())
+            std::rethrow_exception(body->intake->failure());
         throw;
     }
+    co_await drain.drainRest(stop);
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // Storage answers a link to a file it does not hold with 404 (410 once purged): no new link
     // reaches it either.
@@ -665,45 +723,17 @@ QCoro::Task<DownloadedSourceFile> SourceReaderModel::downloadFile(QUrl url, std:
         throw FileUnavailableError();
     if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
         throw SourceReaderPreviewError(status.toInt());
-    DownloadedSourceFile file{raw->readAll(), async::bodyLengthIsHeld(raw)};
-    // A file encoded although it was asked for as it is: undone here, its coding's own check sum
-    // then proving it whole.
-    if (const auto decoder = ContentDecoder::forCoding(raw->rawHeader("Content-Encoding"))) {
-        decoder->setLimit(maximumDownloadBytes);
-        QByteArray decoded;
-        const bool decodes = decoder->decode(file.bytes, decoded);
-        if (decoder->pastLimit())
-            throw TransportError(TransportError::Kind::dataLengthExceedsMaximum,
-                                 QStringLiteral("more than %1 bytes").arg(maximumDownloadBytes));
-        if (!decodes)
-            throw TransportError(TransportError::Kind::badServerResponse,
-                                 QStringLiteral("the file's bytes are not of the coding it names"));
-        if (!decoder->ended())
-            throw TransportError(TransportError::Kind::networkConnectionLost,
-                                 QStringLiteral("the file's coding ended before its own end"));
-        file = DownloadedSourceFile{std::move(decoded), true};
-    }
+    QFuture<std::exception_ptr> judging = body->intake->finish(async::bodyLengthIsHeld(raw), format);
+    const std::exception_ptr refused = co_await judging;
+    if (const std::exception_ptr failed = body->intake->failure())
+        std::rethrow_exception(failed);
+    QByteArray bytes = body->intake->takeBytes();
     // Every uploaded file has bytes: an empty answer is no file.
-    if (file.bytes.isEmpty())
+    if (bytes.isEmpty())
         throw FileUnavailableError();
-    co_return file;
-}
-
-// A file is taken only when it is whole as its format tells, whatever its headers say: a length
-// held proves only that the server's length was sent, and a body without one rests on its
-// transfer's end, which Qt 6.4 now and then reports for a cut. A format with no end mark of its
-// own is taken only by its length.
-QByteArray SourceReaderModel::wholeDownload(DownloadedSourceFile file, std::optional<FileEndMark> endMark)
-{
-    if (!endMark) {
-        if (file.lengthHeld)
-            return std::move(file.bytes);
-        throw TransportError(TransportError::Kind::networkConnectionLost,
-                             QStringLiteral("the file came without its length, and its format has no end mark"));
-    }
-    if (!bytesAreWhole(*endMark, file.bytes))
-        async::throwNotWhole(file.lengthHeld);
-    return std::move(file.bytes);
+    if (refused)
+        std::rethrow_exception(refused);
+    co_return bytes;
 }
 
 std::optional<FileEndMark> SourceReaderModel::deckEndMark(const QString& extension)
@@ -715,15 +745,12 @@ std::optional<FileEndMark> SourceReaderModel::deckEndMark(const QString& extensi
 
 bool SourceReaderModel::isFileUnavailable(const std::exception_ptr& error)
 {
-    if (!error)
-        return false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const FileUnavailableError&) {
-        return true;
-    } catch (...) {
-    }
-    return false;
+    return sourcereadermodel_detail::isOneOf<FileUnavailableError>(error);
+}
+
+bool SourceReaderModel::isFileFault(const std::exception_ptr& error)
+{
+    return sourcereadermodel_detail::isOneOf<DamagedFileError, UndecodableFileError, UnreadablePDFError>(error);
 }
 
 namespace {

@@ -42,13 +42,6 @@ private:
     int m_statusCode;
 };
 
-// A source file's bytes as they came down, and whether they came to the length the answer
-// announced (async::bodyLengthIsHeld): without one, only the file's own end can prove it whole.
-struct DownloadedSourceFile {
-    QByteArray bytes;
-    bool lengthHeld = false;
-};
-
 // The reading state of one open source: content, signed file link, slide preview, highlights,
 // questions and citations, search, page and zoom, and the passage in focus. Main thread only.
 // Equal writes notify nobody, except `state`, which notifies on every write; the page, zoom and
@@ -159,10 +152,13 @@ public:
     // ---- Signed links -----------------------------------------------------------------------
     QCoro::Task<QUrl> refreshSignedURL(bool force, QDateTime now);
     QCoro::Task<void> runSignedURLRefreshLoop(std::stop_token stop);
-    // `cause`: why the viewer could not open the file. A file its store does not hold
-    // (FileUnavailableError) is reported at once, without a new link.
+    // `cause`: why the viewer could not open the file. A file its store does not hold, or whose
+    // bytes are at fault (isFileFault), is reported at once as what it is, without a new link.
     QCoro::Task<bool> recoverFromSignedURLFailure(std::exception_ptr cause = {});
     static bool isFileUnavailable(const std::exception_ptr& error);
+    // Whether the file's own bytes are at fault (damaged, undecodable, not a PDF the engine opens),
+    // which no new link mends.
+    static bool isFileFault(const std::exception_ptr& error);
 
     // ---- Slide preview ----------------------------------------------------------------------
     QCoro::Task<void> preparePowerPointPreview(SourceReaderContent content, std::stop_token stop = {});
@@ -171,16 +167,13 @@ public:
     // The one download manager for source files: no cookies, no cache, never an Authorization
     // header, redirects followed only to https.
     static QNetworkAccessManager& downloadSession();
-    // The bytes of a source file fetched with that session. Throws a TransportError (a stall past
-    // the inactivity time-out and a body above maximumDownloadBytes included), FileUnavailableError
+    // The bytes of a source file of `format` fetched with that session, once whole as
+    // download::checkWhole tells (undone, held and judged off the main thread). Throws a
+    // TransportError (a stall past the inactivity time-out and a body above maximumDownloadBytes,
+    // also once undone, included), DamagedFileError, UndecodableFileError, FileUnavailableError
     // for a file the store does not hold (404, 410) or an empty body, or, for another HTTP status
     // outside 2xx, SourceReaderPreviewError.
-    static QCoro::Task<DownloadedSourceFile> downloadFile(QUrl url, std::stop_token stop = {});
-    // The downloaded bytes once they are whole as their format (`endMark`) tells, whatever the
-    // length: otherwise throws DamagedFileError when they came to their length, TransportError
-    // networkConnectionLost when they came without one. A format without an end mark is taken
-    // only by its length.
-    static QByteArray wholeDownload(DownloadedSourceFile file, std::optional<FileEndMark> endMark);
+    static QCoro::Task<QByteArray> downloadFile(QUrl url, std::optional<FileEndMark> format, std::stop_token stop = {});
     // The end mark of a deck copy with this extension: a .pptx is a ZIP; a .ppt has none.
     static std::optional<FileEndMark> deckEndMark(const QString& extension);
 
