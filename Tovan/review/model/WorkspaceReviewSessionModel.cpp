@@ -3,6 +3,7 @@
 #include "foundation/Async.h"
 #include "foundation/ErrorDescription.h"
 #include "foundation/FileLock.h"
+#include "foundation/SignalAwait.h"
 
 #include <QLoggingCategory>
 
