@@ -312,7 +312,9 @@ TovanCreationPopup::TovanCreationPopup(TovanCreationPopupConfiguration configura
     , m_appearanceID(QUuid::createUuid())
 {
     setAttribute(Qt::WA_NoSystemBackground);
-    setFocusPolicy(Qt::StrongFocus);
+    // Not by a click: a press on the backdrop or the card's blank parts leaves the keyboard in the
+    // name field (taken by the popup itself, typed text went nowhere).
+    setFocusPolicy(Qt::TabFocus);
     new ModalFocusScope(this); // Tab stays inside while it shows
     if (parent) {
         setGeometry(parent->rect());

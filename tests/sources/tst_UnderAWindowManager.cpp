@@ -3,6 +3,7 @@
 #include "ManualClock.h"
 #include "TestRegistry.h"
 #include "UploadByKeyboard.h"
+#include "XServerPointer.h"
 
 #include "app/UnopenedLinkNotice.h"
 #include "platform/desktop/ExternalLinks.h"
@@ -13,6 +14,7 @@
 #include "ui-kit/BackgroundActivityManager.h"
 #include "ui-kit/DestructiveDeleteConfirmationView.h"
 #include "ui-kit/KeyboardFocusRing.h"
+#include "ui-kit/TovanCreationPopup.h"
 #include "ui-kit/WindowKeyboardFocus.h"
 
 #include <QAbstractButton>
@@ -25,6 +27,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -180,6 +183,27 @@ QString settledFault(const std::function<QString()>& check)
         return fault.isEmpty();
     }, test::tryPatienceMs);
     return settled ? QString() : fault;
+}
+
+// The colour the X server shows at a point of the screen.
+QColor screenColorAt(QPoint at)
+{
+    xcb_connection_t* c = connection();
+    xcb_get_image_reply_t* image = xcb_get_image_reply(
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, rootWindow(), int16_t(at.x()), int16_t(at.y()), 1, 1, ~0u), nullptr);
+    QColor color;
+    if (image && xcb_get_image_data_length(image) >= 4) {
+        const uint8_t* bgrx = xcb_get_image_data(image);
+        color = QColor(bgrx[2], bgrx[1], bgrx[0]);
+    }
+    free(image);
+    return color;
+}
+
+// Where the X server draws a point of a widget.
+QPoint drawnAt(const QWidget* widget, QPoint local)
+{
+    return onScreen(widget->window()) + widget->mapTo(widget->window(), local);
 }
 
 QString settledPlacementFault(const QWidget* sheet, const QWidget* window)
@@ -422,6 +446,79 @@ private Q_SLOTS:
         fault = settledAccessibleRectFault(sheet->closeButton());
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
         sheet->close();
+    }
+
+    // "New workspace" double-clicked through the X server: the first click opens the creation popup
+    // over the window, and the second press, made before the popup was on screen, leaves it open,
+    // drawn by the X server, with the keyboard in its name field. Only a click on its backdrop once
+    // it stands closes it.
+    void aCreationPopupStaysWhenItsButtonIsPressedAgain()
+    {
+        using namespace underawindowmanager;
+        xcb_connection_t* c = connection();
+        QVERIFY2(test::xpointer::isAvailable(c), "the X server has no XTEST");
+        QWidget* page = m_window->centralWidget();
+        // A page of one colour: the screen's pixels tell the card from it.
+        const QColor pageColor(20, 60, 140);
+        QPalette look = page->palette();
+        look.setColor(QPalette::Window, pageColor);
+        page->setPalette(look);
+        page->setAutoFillBackground(true);
+        auto* opener = new QPushButton(QStringLiteral("New workspace"), page);
+        opener->move(24, 24);
+        opener->show();
+        QPointer<TovanCreationPopup> popup;
+        QList<bool> presented;
+        connect(opener, &QPushButton::clicked, page, [&] {
+            if (popup)
+                return;
+            TovanCreationPopupConfiguration configuration;
+            configuration.title = QStringLiteral("New workspace");
+            configuration.fieldTitle = QStringLiteral("Workspace name");
+            configuration.primaryTitle = QStringLiteral("Create workspace");
+            configuration.setPresented = [&](bool shown) { presented.append(shown); };
+            popup = new TovanCreationPopup(std::move(configuration), page);
+            popup->show();
+        });
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get(), test::tryPatienceMs));
+        struct Releases : QObject {
+            int count = 0;
+            bool eventFilter(QObject* watched, QEvent* event) override
+            {
+                if (event->type() == QEvent::MouseButtonRelease && watched->isWindowType())
+                    ++count;
+                return false;
+            }
+        } releases;
+        qApp->installEventFilter(&releases);
+        const auto unwatch = qScopeGuard([&] { qApp->removeEventFilter(&releases); });
+
+        QVERIFY(test::xpointer::moveTo(c, drawnAt(opener, opener->rect().center())));
+        QVERIFY(test::xpointer::click(c));
+        QVERIFY(test::xpointer::click(c));
+        QTRY_COMPARE_WITH_TIMEOUT(releases.count, 2, test::tryPatienceMs);
+        QVERIFY2(popup, "the first click opened nothing");
+        QTRY_VERIFY_WITH_TIMEOUT(popup->presence() >= 1 || popup->isDismissed(), test::tryPatienceMs);
+        QVERIFY2(!popup->isDismissed() && presented.isEmpty(), "the second press closed the popup");
+        QWidget* card = popup->card();
+        const QPoint middle = drawnAt(card, card->rect().center());
+        QString fault = settledFault([&] {
+            const QColor shown = screenColorAt(middle);
+            return shown == pageColor ? QStringLiteral("the screen shows the page where the card stands") : QString();
+        });
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), popup->nameField(), test::tryPatienceMs);
+        QVERIFY(popup->isVisible());
+
+        QTRY_VERIFY_WITH_TIMEOUT(popup->takesBackdropClicks(), test::tryPatienceMs);
+        QVERIFY(test::xpointer::clickAt(c, drawnAt(page, QPoint(page->width() - 12, page->height() - 12))));
+        QTRY_VERIFY_WITH_TIMEOUT(popup->isHidden(), test::tryPatienceMs);
+        QCOMPARE(presented, QList<bool>{false});
+        fault = settledFault([&] {
+            const QColor shown = screenColorAt(middle);
+            return shown != pageColor ? QStringLiteral("the card stays on the screen after it closed") : QString();
+        });
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
     // The source preview (a PDF's, here one that is still loading) stands over its window and tells
