@@ -21,8 +21,9 @@ HostedSheet::HostedSheet(QWidget* parent) : QDialog(parent)
     setWindowModality(Qt::WindowModal);
 }
 
-QRect HostedSheet::sheetGeometry(const QRect& host, const QSize& size)
+QRect HostedSheet::sheetGeometry(const QRect& host, const QSize& wanted)
 {
+    const QSize size(wanted.width(), std::min(wanted.height(), host.height()));
     const int x = host.left() + (host.width() - size.width()) / 2;
     // Near the top, as a sheet hangs from its window; higher in a short window.
     const int y = host.top() + std::clamp((host.height() - size.height()) / 4, 0, 64);
@@ -35,6 +36,7 @@ void HostedSheet::placeOverHost()
 {
     if (!m_host || !isWindow())
         return;
+    fitToHost();
     setGeometry(sheetGeometry(m_host->geometry(), sheetSize()));
 }
 
