@@ -396,6 +396,68 @@ private Q_SLOTS:
         sheet->close();
     }
 
+    // "Add sources" and the file dialog it opens are drawn by the X server as soon as each is shown
+    // and the window manager has framed it: their own fill where they stand, never a black or
+    // unpainted body, also the sheet beneath the dialog.
+    void theUploadSheetAndItsFileDialogAreDrawnWhenShown()
+    {
+        using namespace underawindowmanager;
+        test::ManualClock clock;
+        BackgroundActivityManager activities{std::nullopt, std::nullopt, clock};
+        auto repository = std::make_shared<test::FakeSourceRepository>();
+        auto model = SourceUploadModel::make(QUuid::createUuid(), repository, &activities);
+        auto* sheet = new SourceUploadView(model, {}, m_window->centralWidget());
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        // A point of the sheet's margin, and of the dialog's, where each shows only its own fill.
+        // `over`: a window that may lie over this one; the point is taken beside it.
+        const auto fillFault = [](const QWidget* window, const QWidget* over = nullptr) {
+            QPoint at = onScreen(window) + QPoint(8, window->height() / 2);
+            if (over) {
+                const QRect covered = QRect(onScreen(over), sizeOnScreen(over)).adjusted(-40, -40, 40, 40);
+                for (int y = 8; y < window->height() - 8 && covered.contains(at); y += 8)
+                    for (const int x : {8, window->width() - 9})
+                        if (const QPoint p = onScreen(window) + QPoint(x, y); !covered.contains(p))
+                            at = p;
+                if (covered.contains(at))
+                    return QString();
+            }
+            const QColor fill = window->palette().color(QPalette::Window);
+            const QColor shown = screenColorAt(at);
+            const int off = std::abs(shown.red() - fill.red()) + std::abs(shown.green() - fill.green())
+                            + std::abs(shown.blue() - fill.blue());
+            return off <= 6 ? QString()
+                            : QStringLiteral("%1 shows %2 where its fill %3 belongs")
+                                  .arg(window->windowTitle(), shown.name(), fill.name());
+        };
+        QString dialogFault;
+        sheet->setFileChooser([&](QWidget* parent) {
+            QFileDialog dialog(parent);
+            SourceUploadView::configureChooser(dialog);
+            dialog.setOption(QFileDialog::DontUseNativeDialog);
+            dialog.setWindowModality(Qt::WindowModal);
+            dialog.show();
+            if (!QTest::qWaitForWindowExposed(&dialog, test::tryPatienceMs) || !windowManagerCaughtUp())
+                dialogFault = QStringLiteral("the file dialog never showed");
+            else if (QString fault = fillFault(&dialog); !fault.isEmpty())
+                dialogFault = fault;
+            else if (QString under = fillFault(sheet, &dialog); !under.isEmpty())
+                dialogFault = QStringLiteral("under the file dialog: ") + under;
+            dialog.reject();
+            return QList<QUrl>();
+        });
+        sheet->open();
+        QVERIFY(QTest::qWaitForWindowExposed(sheet, test::tryPatienceMs));
+        QVERIFY(windowManagerCaughtUp());
+        QString fault = fillFault(sheet);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        sheet->browseButton()->click();
+        QVERIFY2(dialogFault.isEmpty(), qPrintable(dialogFault));
+        QVERIFY(windowManagerCaughtUp());
+        fault = fillFault(sheet);
+        QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("after the file dialog: ") + fault));
+        sheet->close();
+    }
+
     // "Add sources" by keyboard alone through the file dialog, as the window manager hands the
     // keyboard between the sheet and the dialog: the keyboard comes back to the sheet, on Finish.
     void aFilePickedByKeyboardLeavesTheKeyboardInTheSheet()
@@ -496,7 +558,8 @@ private Q_SLOTS:
         QVERIFY(test::xpointer::moveTo(c, drawnAt(opener, opener->rect().center())));
         QVERIFY(test::xpointer::click(c));
         QVERIFY(test::xpointer::click(c));
-        QTRY_COMPARE_WITH_TIMEOUT(releases.count, 2, test::tryPatienceMs);
+        QTest::qWaitFor([&] { return releases.count >= 2; }, test::tryPatienceMs);
+        QVERIFY2(releases.count == 2, qPrintable(QStringLiteral("%1 releases reached the window").arg(releases.count)));
         QVERIFY2(popup, "the first click opened nothing");
         QTRY_VERIFY_WITH_TIMEOUT(popup->presence() >= 1 || popup->isDismissed(), test::tryPatienceMs);
         QVERIFY2(!popup->isDismissed() && presented.isEmpty(), "the second press closed the popup");
