@@ -543,6 +543,15 @@ private Q_SLOTS:
             popup->show();
         });
         QVERIFY(QTest::qWaitForWindowActive(m_window.get(), test::tryPatienceMs));
+        // The window manager has handed the window the keyboard: a click now is the learner's,
+        // not one it takes to focus the window.
+        const auto focused = [&] {
+            xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+            const bool ours = focus && focus->focus == xcb_window_t(m_window->winId());
+            free(focus);
+            return ours;
+        };
+        QVERIFY2(QTest::qWaitFor(focused, test::tryPatienceMs), "the window manager never focused the window");
         struct Releases : QObject {
             int count = 0;
             bool eventFilter(QObject* watched, QEvent* event) override
