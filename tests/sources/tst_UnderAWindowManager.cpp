@@ -111,6 +111,17 @@ bool windowManagerCaughtUp()
     return framed;
 }
 
+// The desktop's file dialog as "Add sources" opens it, drawn by Qt, shown over the sheet and framed
+// by the window manager; false when it never came.
+bool shownAsTheSheetOpensIt(QFileDialog& dialog)
+{
+    SourceUploadView::configureChooser(dialog);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.show();
+    return QTest::qWaitForWindowExposed(&dialog, test::tryPatienceMs) && windowManagerCaughtUp();
+}
+
 // A window shown now is framed by the window manager within `ms`.
 bool aWindowIsFramedWithin(int ms)
 {
@@ -348,11 +359,7 @@ private Q_SLOTS:
         QList<QUrl> chosen;
         sheet->setFileChooser([&](QWidget* parent) {
             QFileDialog dialog(parent);
-            SourceUploadView::configureChooser(dialog);
-            dialog.setOption(QFileDialog::DontUseNativeDialog);
-            dialog.setWindowModality(Qt::WindowModal);
-            dialog.show();
-            if (!QTest::qWaitForWindowExposed(&dialog, test::tryPatienceMs) || !windowManagerCaughtUp())
+            if (!shownAsTheSheetOpensIt(dialog))
                 dialogFault = QStringLiteral("the file dialog never showed");
             else if (const QString fault = settledPlacementFault(&dialog, m_window.get()); !fault.isEmpty())
                 dialogFault = fault;
@@ -432,11 +439,7 @@ private Q_SLOTS:
         QString dialogFault;
         sheet->setFileChooser([&](QWidget* parent) {
             QFileDialog dialog(parent);
-            SourceUploadView::configureChooser(dialog);
-            dialog.setOption(QFileDialog::DontUseNativeDialog);
-            dialog.setWindowModality(Qt::WindowModal);
-            dialog.show();
-            if (!QTest::qWaitForWindowExposed(&dialog, test::tryPatienceMs) || !windowManagerCaughtUp())
+            if (!shownAsTheSheetOpensIt(dialog))
                 dialogFault = QStringLiteral("the file dialog never showed");
             else if (QString fault = fillFault(&dialog); !fault.isEmpty())
                 dialogFault = fault;
@@ -543,13 +546,25 @@ private Q_SLOTS:
             popup->show();
         });
         QVERIFY(QTest::qWaitForWindowActive(m_window.get(), test::tryPatienceMs));
-        // The window manager has handed the window the keyboard: a click now is the learner's,
-        // not one it takes to focus the window.
+        // The window manager has made the window its active one and handed it the keyboard: a
+        // click now is the learner's, not one it takes to focus the window.
+        const QByteArray activeName = QByteArrayLiteral("_NET_ACTIVE_WINDOW");
+        xcb_intern_atom_reply_t* active =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(activeName.size()), activeName.constData()), nullptr);
+        QVERIFY(active);
+        const xcb_atom_t activeAtom = active->atom;
+        free(active);
         const auto focused = [&] {
+            const auto ours = xcb_window_t(m_window->winId());
             xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
-            const bool ours = focus && focus->focus == xcb_window_t(m_window->winId());
+            xcb_get_property_reply_t* property = xcb_get_property_reply(
+                c, xcb_get_property(c, 0, rootWindow(), activeAtom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+            const bool keyboard = focus && focus->focus == ours;
+            const bool activeOne = property && xcb_get_property_value_length(property) >= 4
+                                   && *static_cast<const xcb_window_t*>(xcb_get_property_value(property)) == ours;
             free(focus);
-            return ours;
+            free(property);
+            return keyboard && activeOne;
         };
         QVERIFY2(QTest::qWaitFor(focused, test::tryPatienceMs), "the window manager never focused the window");
         struct Releases : QObject {
