@@ -21,9 +21,8 @@ HostedSheet::HostedSheet(QWidget* parent) : QDialog(parent)
     setWindowModality(Qt::WindowModal);
 }
 
-QRect HostedSheet::sheetGeometry(const QRect& host, const QSize& wanted)
+QRect HostedSheet::sheetGeometry(const QRect& host, const QSize& size)
 {
-    const QSize size(wanted.width(), std::min(wanted.height(), host.height()));
     const int x = host.left() + (host.width() - size.width()) / 2;
     // Near the top, as a sheet hangs from its window; higher in a short window.
     const int y = host.top() + std::clamp((host.height() - size.height()) / 4, 0, 64);

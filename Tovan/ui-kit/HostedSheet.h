@@ -15,8 +15,8 @@ class HostedSheet : public QDialog {
 public:
     explicit HostedSheet(QWidget* parent = nullptr);
 
-    // Where a sheet `size` stands over a window whose content area is `host`: never taller than the
-    // window, and inside it.
+    // Where a sheet `size` stands over a window whose content area is `host`. A sheet that can be
+    // taller than its window fits itself first (fitToHost).
     static QRect sheetGeometry(const QRect& host, const QSize& size);
 
     void setVisible(bool visible) override;
