@@ -1,7 +1,8 @@
 // Renders the "Add sources" sheet offscreen into PNGs, light and dark, for checking its look by eye:
 //   bench_render_source_upload <folder> [--scale N] [--only name]
 // Pictures, each over a wide and a small window: empty, a drag over the drop zone, a file
-// uploading, a failed row with the validation message, and ready sources.
+// uploading, a failed row with the validation message, and ready sources; and five sources with a
+// refusal, the sheet hung from a window of 800 × 600, 980 × 680 and 1600 × 1000 as the app hangs it.
 
 #include "PictureProgram.h"
 
@@ -15,6 +16,7 @@
 
 #include <QDragEnterEvent>
 #include <QFile>
+#include <QLabel>
 #include <QMimeData>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -123,6 +125,33 @@ QList<Picture> pictureList()
                          });
                      }});
     }
+    for (const QSize size : {QSize(800, 600), QSize(980, 680), QSize(1600, 1000)})
+        list.append({QStringLiteral("five-sources-%1x%2").arg(size.width()).arg(size.height()), size,
+                     [](QWidget* stage, ColorScheme) {
+                         auto* backdrop = new Backdrop(stage);
+                         backdrop->setGeometry(stage->rect());
+                         stage->show();
+                         auto* repository = new test::FakeSourceRepository;
+                         auto shared = std::shared_ptr<test::FakeSourceRepository>(repository, [](auto*) {});
+                         auto model = SourceUploadModel::make(workspace, shared, nullptr);
+                         // Hung from the stage's window, placed and fitted as over the app's window.
+                         auto* sheet = new SourceUploadView(model, [](const QList<SourceProcessingInput>&) {}, stage);
+                         sheet->open();
+                         addAndWait(*model, {file(QStringLiteral("Cell Biology Primer.pdf")),
+                                             file(QStringLiteral("Lecture 4 — Membranes.pptx")),
+                                             file(QStringLiteral("Membranes and Transport.md")),
+                                             file(QStringLiteral("Lab Notes: Yeast Respiration.txt")),
+                                             file(QStringLiteral("Glossary.txt"))});
+                         addAndWait(*model, {file(QStringLiteral("Keynote slides.key"))});
+                         for (int i = 0; i < 4; ++i)
+                             QCoreApplication::processEvents();
+                         // A window of its own: drawn into the stage where it stands.
+                         auto* shown = new QLabel(stage);
+                         shown->setPixmap(sheet->grab());
+                         shown->setGeometry(QRect(sheet->geometry().topLeft() - stage->geometry().topLeft(), sheet->size()));
+                         shown->show();
+                         sheet->hide();
+                     }});
     return list;
 }
 

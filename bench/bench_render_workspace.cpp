@@ -4,7 +4,7 @@
 // Each picture is written light and dark at 1600 × 1000 and 800 × 600. The directory: no workspaces,
 // no match, two pages (first and second), a hovered card, the open actions menu and the delete
 // confirmation. The workspace screen: loading, failed, the stale notice, the Upload bar on Sources,
-// the open Media menu, the new-notebook popup with its error, and the deletion confirmations for
+// the open Media menu (also at 980 × 680), the new-notebook popup with its error, and the deletion confirmations for
 // one and for three notebooks. The overview: a full workspace, an empty one, the quick recall card
 // empty, asking and answered, and the topics card empty and full (the narrow pictures scroll to the card).
 
@@ -37,6 +37,7 @@
 
 #include <QAbstractButton>
 #include <QEnterEvent>
+#include <QLabel>
 #include <QTimer>
 #include <QLineEdit>
 #include <QRandomGenerator>
@@ -212,18 +213,15 @@ QList<pictures::Picture> workspaceScreenPictures(const QString& suffix, QSize si
                                   QTimer::singleShot(50, view, [view, stage] {
                                       WorkspaceContextBar* bar = view->contextBar();
                                       bar->mediaClicked();
-                                      // The popover is a window of its own: its content is drawn in the stage.
-                                      if (QWidget* popover = bar->mediaPopover())
-                                          popover->hide();
                                       bar->tabHovered(WorkspaceSection::media);
-                                      auto* menu = new WorkspaceMediaMenu(24, [] {}, [] {}, stage);
-                                      QAbstractButton* tab = bar->tabButton(WorkspaceSection::media);
-                                      const QPoint below = tab->mapTo(stage, QPoint(tab->width() / 2, tab->height() + 8));
-                                      menu->adjustSize();
-                                      const int x = std::clamp(below.x() - menu->width() / 2, 8, stage->width() - menu->width() - 8);
-                                      menu->move(x, below.y());
-                                      menu->show();
-                                      menu->raise();
+                                      // The popover is a window of its own: drawn into the stage where the bar put it.
+                                      if (QWidget* popover = bar->mediaPopover()) {
+                                          auto* shown = new QLabel(stage);
+                                          shown->setPixmap(popover->grab());
+                                          shown->setGeometry(QRect(popover->pos() - stage->mapToGlobal(QPoint()), popover->size()));
+                                          shown->show();
+                                          shown->raise();
+                                      }
                                   });
                               }};
     list << pictures::Picture{QStringLiteral("screen-popup-error-") + suffix, size, [](QWidget* stage, ColorScheme) {
@@ -285,6 +283,10 @@ QList<pictures::Picture> workspacePictures()
                                   }};
         list << workspaceScreenPictures(suffix, size);
     }
+    // The window's default size, where the Media tab comes nearest the window's edge.
+    for (const pictures::Picture& picture : workspaceScreenPictures(QStringLiteral("980"), QSize(980, 680)))
+        if (picture.name.startsWith(QLatin1String("screen-media-menu-")))
+            list << picture;
     return list;
 }
 

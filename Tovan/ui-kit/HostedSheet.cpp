@@ -35,6 +35,7 @@ void HostedSheet::placeOverHost()
 {
     if (!m_host || !isWindow())
         return;
+    fitToHost();
     setGeometry(sheetGeometry(m_host->geometry(), sheetSize()));
 }
 

@@ -15,7 +15,8 @@ class HostedSheet : public QDialog {
 public:
     explicit HostedSheet(QWidget* parent = nullptr);
 
-    // Where a sheet `size` stands over a window whose content area is `host`.
+    // Where a sheet `size` stands over a window whose content area is `host`. A sheet that can be
+    // taller than its window fits itself first (fitToHost).
     static QRect sheetGeometry(const QRect& host, const QSize& size);
 
     void setVisible(bool visible) override;
@@ -24,6 +25,10 @@ protected:
     QWidget* host() const { return m_host; }
     // The size the sheet takes over its window.
     virtual QSize sheetSize() const;
+    // Lets the sheet fit its content to its window's height before it is placed (a sheet taller
+    // than its window scrolls its middle); by default nothing.
+    virtual void fitToHost() {}
+    // Fits and places the sheet over its window again (its content changed its height).
     void placeOverHost();
 
     void showEvent(QShowEvent* event) override;

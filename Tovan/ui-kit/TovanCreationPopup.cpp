@@ -195,6 +195,8 @@ public:
     using QWidget::QWidget;
     QWidget* footer = nullptr;
     QList<QWidget*> dividers;
+    // Told at every paint: the card is on screen.
+    std::function<void()> drawn;
     QRectF body() const { return QRectF(rect()).adjusted(30 * k, 30 * k, -30 * k, -30 * k); }
 
 protected:
@@ -203,11 +205,9 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF b = body();
-        const QPainterPath shape = kit::continuousRoundedRect(b, 28 * k);
-        TovanShadow::paintLayer(p, b, TovanPalette::withAlphaScaled(Qt::black, 0.24), 34 * k, {0, 18 * k},
-                             [&](QPainter& lp) { lp.fillPath(shape, TovanPalette::windowBackground()); });
+        p.drawPixmap(QPointF(0, 0), shadowedBody());
         p.save();
-        p.setClipPath(shape);
+        p.setClipPath(kit::continuousRoundedRect(b, 28 * k));
         if (footer)
             p.fillRect(QRectF(footer->geometry()).adjusted(0, 0, 0, 30 * k), TovanPalette::withAlphaScaled(secondary(), 0.035));
         for (auto* divider : dividers)
@@ -215,7 +215,37 @@ protected:
         p.restore();
         p.strokePath(kit::continuousRoundedRect(b.adjusted(0.5, 0.5, -0.5, -0.5), 28 * k),
                      QPen(TovanPalette::withAlphaScaled(secondary(), 0.12), 1));
+        if (drawn)
+            drawn();
     }
+
+private:
+    // The shadow and the filled body, blurred once for a size and a scheme: every frame of the
+    // entrance and every blink of the field's cursor repaint the card, and blurring the shadow each
+    // time held the popup's first frame back for most of a second on a busy machine.
+    const QPixmap& shadowedBody()
+    {
+        const qreal ratio = devicePixelRatioF();
+        const QColor fill = TovanPalette::windowBackground();
+        if (m_shadowed.isNull() || m_shadowedSize != size() || m_shadowed.devicePixelRatio() != ratio || m_shadowedFill != fill) {
+            m_shadowed = QPixmap(QSizeF(QSizeF(size()) * ratio).toSize());
+            m_shadowed.setDevicePixelRatio(ratio);
+            m_shadowed.fill(Qt::transparent);
+            QPainter p(&m_shadowed);
+            p.setRenderHint(QPainter::Antialiasing);
+            const QRectF b = body();
+            const QPainterPath shape = kit::continuousRoundedRect(b, 28 * k);
+            TovanShadow::paintLayer(p, b, TovanPalette::withAlphaScaled(Qt::black, 0.24), 34 * k, {0, 18 * k},
+                                    [&](QPainter& lp) { lp.fillPath(shape, fill); });
+            m_shadowedSize = size();
+            m_shadowedFill = fill;
+        }
+        return m_shadowed;
+    }
+
+    QPixmap m_shadowed;
+    QSize m_shadowedSize;
+    QColor m_shadowedFill;
 };
 
 // The name field's rounded frame: accent ring while focused, hairline otherwise.
@@ -282,7 +312,9 @@ TovanCreationPopup::TovanCreationPopup(TovanCreationPopupConfiguration configura
     , m_appearanceID(QUuid::createUuid())
 {
     setAttribute(Qt::WA_NoSystemBackground);
-    setFocusPolicy(Qt::StrongFocus);
+    // Not by a click: a press on the backdrop or the card's blank parts leaves the keyboard in the
+    // name field (taken by the popup itself, typed text went nowhere).
+    setFocusPolicy(Qt::TabFocus);
     new ModalFocusScope(this); // Tab stays inside while it shows
     if (parent) {
         setGeometry(parent->rect());
@@ -301,6 +333,10 @@ void TovanCreationPopup::buildCard()
 {
     auto* card = new CreationPopupCard(this);
     m_card = card;
+    card->drawn = [this] {
+        if (!m_drawnAt.isValid())
+            m_drawnAt.start();
+    };
     auto* outer = new QVBoxLayout(card);
     outer->setContentsMargins(px(30), px(30), px(30), px(30));
     outer->setSpacing(0);
@@ -648,6 +684,7 @@ bool TovanCreationPopup::eventFilter(QObject* watched, QEvent* event)
 void TovanCreationPopup::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    m_drawnAt.invalidate();
     m_card->adjustSize();
     m_card->move((width() - m_card->width()) / 2, (height() - m_card->height()) / 2);
     raise();
@@ -683,11 +720,19 @@ void TovanCreationPopup::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
+bool TovanCreationPopup::takesBackdropClicks() const
+{
+    return m_drawnAt.isValid() && m_drawnAt.elapsed() >= QApplication::doubleClickInterval();
+}
+
 void TovanCreationPopup::mousePressEvent(QMouseEvent* event)
 {
-    // The transparent backdrop: a click anywhere outside the card closes the popup.
+    // The transparent backdrop: a click anywhere outside the card closes the popup. Not a press
+    // aimed at what lay there before it: one made while the popup was being made (a second press
+    // on the button that opens it, waiting in the queue on a busy machine) or the second half of a
+    // double click on that button.
     const QRectF visibleCard = static_cast<CreationPopupCard*>(m_card)->body().translated(m_card->pos());
-    if (!visibleCard.contains(event->position()))
+    if (!visibleCard.contains(event->position()) && takesBackdropClicks())
         dismiss();
     event->accept();
 }

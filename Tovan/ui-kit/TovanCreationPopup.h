@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QUuid>
 #include <QWidget>
@@ -66,6 +67,9 @@ public:
     // (from 0.985) unless motion was reduced when it started.
     double presence() const { return m_presence; }
     double cardScale() const;
+    // Whether a click on the backdrop closes the popup: only once its card has been on screen for
+    // a double click's interval, so that presses meant for what was under it never do.
+    bool takesBackdropClicks() const;
 
     // The user's actions, also reachable from code.
     void submit();
@@ -120,6 +124,8 @@ private:
     QLabel* m_errorText = nullptr;
     QPointer<QVariantAnimation> m_fade;
     double m_presence = 1;
+    // Since the card was first drawn in this showing; invalid until then.
+    QElapsedTimer m_drawnAt;
     bool m_transitionScales = false;
 };
 

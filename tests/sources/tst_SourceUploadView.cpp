@@ -507,6 +507,82 @@ private slots:
         QVERIFY(!f.sheet->candidateList()->isVisible());
     }
 
+    // Over a window of the smallest sizes a learner meets, "Add sources" with five sources, and with
+    // a refusal and a refused link besides, stands inside the window with its Finish row, and its
+    // list scrolls to every row.
+    void theSheetFitsItsWindow_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<bool>("refusals");
+        for (const QSize size : {QSize(800, 600), QSize(980, 680), QSize(1600, 1000)})
+            for (const bool refusals : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("%1x%2%3").arg(size.width()).arg(size.height()).arg(refusals ? u" with refusals" : u"")))
+                    << size << refusals;
+    }
+    void theSheetFitsItsWindow()
+    {
+        QFETCH(QSize, window);
+        QFETCH(bool, refusals);
+        QWidget host;
+        host.resize(window);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        tovan::test::ManualClock clock;
+        tovan::BackgroundActivityManager manager{std::nullopt, std::nullopt, clock};
+        auto repository = std::make_shared<FakeSourceRepository>();
+        auto model = SourceUploadModel::make(sourceuploadviewtest::workspace, repository, &manager);
+        QTemporaryDir dir;
+        auto* sheet = new SourceUploadView(model, {}, &host);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->open();
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        const QStringList names{QStringLiteral("Lecture 1.pdf"), QStringLiteral("Lecture 2.pdf"), QStringLiteral("Notes.md"),
+                                QStringLiteral("Reading.txt"), QStringLiteral("Slides.pdf")};
+        for (const QString& name : names) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("x");
+            f.close();
+            tovan::test::awaitTask(model->addFiles({QUrl::fromLocalFile(f.fileName())}));
+        }
+        if (refusals) {
+            QFile f(dir.filePath(QStringLiteral("photo.heic")));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("x");
+            f.close();
+            tovan::test::awaitTask(model->addFiles({QUrl::fromLocalFile(f.fileName())}));
+            model->setUrlText(QStringLiteral("not a link"));
+            tovan::test::awaitTask(model->addURL());
+            QTRY_VERIFY(sheet->validationLabel()->isVisible());
+            QTRY_VERIFY(sheet->linkMessageLabel()->isVisible());
+        }
+        QTRY_COMPARE(sheet->rows().size(), names.size());
+        QCoreApplication::processEvents();
+        // It asks for no more than its window has, so a screen of any size shows it so.
+        QVERIFY2(sheet->sizeHint().height() <= window.height(),
+                 qPrintable(QStringLiteral("the sheet asks for %1 px in a window %2 px tall").arg(sheet->sizeHint().height()).arg(window.height())));
+        const QRect frame = sheet->frameGeometry();
+        QVERIFY2(host.geometry().contains(frame),
+                 qPrintable(QStringLiteral("the sheet stands at (%1,%2 %3x%4) over a window at (%5,%6 %7x%8)")
+                                .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
+                                .arg(host.x()).arg(host.y()).arg(host.width()).arg(host.height())));
+        QWidget* finish = sheet->finishButton();
+        QVERIFY(finish->isVisible());
+        QVERIFY2(sheet->rect().contains(QRect(finish->mapTo(sheet, QPoint()), finish->size())), "Finish is cut");
+        QScrollArea* list = sheet->candidateList();
+        QVERIFY2(list->height() >= sheet->rows().first()->sizeHint().height(), "not one row shows whole");
+        QScrollArea* body = sheet->bodyArea();
+        for (SourceUploadCandidateRow* row : sheet->rows()) {
+            list->ensureWidgetVisible(row, 0, 0);
+            body->ensureWidgetVisible(row, 0, 0);
+            const QRect inList(row->mapTo(list->viewport(), QPoint()), row->size());
+            const QRect inBody(row->mapTo(body->viewport(), QPoint()), row->size());
+            QVERIFY2(list->viewport()->rect().contains(inList) && body->viewport()->rect().contains(inBody),
+                     qPrintable(row->candidate().title + QStringLiteral(" cannot be scrolled to")));
+        }
+        sheet->close();
+    }
+
     void withoutAModelTheSheetIsEmpty()
     {
         SourceUploadView sheet(nullptr, [](const QList<SourceProcessingInput>&) { QFAIL("finished"); });

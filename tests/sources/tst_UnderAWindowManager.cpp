@@ -2,6 +2,7 @@
 #include "HelperProcess.h"
 #include "ManualClock.h"
 #include "TestRegistry.h"
+#include "XServerPointer.h"
 #include "XServerQueries.h"
 
 #include "app/UnopenedLinkNotice.h"
@@ -13,6 +14,9 @@
 #include "sources/view/YouTubeSourceReader.h"
 #include "ui-kit/BackgroundActivityManager.h"
 #include "ui-kit/DestructiveDeleteConfirmationView.h"
+#include "ui-kit/KeyboardFocusRing.h"
+#include "ui-kit/TovanCreationPopup.h"
+#include "ui-kit/WindowKeyboardFocus.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -24,6 +28,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -63,6 +68,17 @@ bool windowManagerCaughtUp()
     free(xcb_get_input_focus_reply(connection(), xcb_get_input_focus(connection()), nullptr));
     QCoreApplication::processEvents();
     return framed;
+}
+
+// The desktop's file dialog as "Add sources" opens it, drawn by Qt, shown over the sheet and framed
+// by the window manager; false when it never came.
+bool shownAsTheSheetOpensIt(QFileDialog& dialog)
+{
+    SourceUploadView::configureChooser(dialog);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.show();
+    return QTest::qWaitForWindowExposed(&dialog, test::tryPatienceMs) && windowManagerCaughtUp();
 }
 
 // A sheet or dialog stands over its window: centred across it, its middle over the window's
@@ -129,6 +145,27 @@ QString settledFault(const std::function<QString()>& check)
         return fault.isEmpty();
     }, test::tryPatienceMs);
     return settled ? QString() : fault;
+}
+
+// The colour the X server shows at a point of the screen.
+QColor screenColorAt(QPoint at)
+{
+    xcb_connection_t* c = connection();
+    xcb_get_image_reply_t* image = xcb_get_image_reply(
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, test::xserver::rootWindow(), int16_t(at.x()), int16_t(at.y()), 1, 1, ~0u), nullptr);
+    QColor color;
+    if (image && xcb_get_image_data_length(image) >= 4) {
+        const uint8_t* bgrx = xcb_get_image_data(image);
+        color = QColor(bgrx[2], bgrx[1], bgrx[0]);
+    }
+    free(image);
+    return color;
+}
+
+// Where the X server draws a point of a widget.
+QPoint drawnAt(const QWidget* widget, QPoint local)
+{
+    return onScreen(widget->window()) + widget->mapTo(widget->window(), local);
 }
 
 // The ICCCM state the window manager gives a window: 1 normal, 3 iconic (minimised); 0 without one.
@@ -297,11 +334,7 @@ private Q_SLOTS:
         QList<QUrl> chosen;
         sheet->setFileChooser([&](QWidget* parent) {
             QFileDialog dialog(parent);
-            SourceUploadView::configureChooser(dialog);
-            dialog.setOption(QFileDialog::DontUseNativeDialog);
-            dialog.setWindowModality(Qt::WindowModal);
-            dialog.show();
-            if (!QTest::qWaitForWindowExposed(&dialog, test::tryPatienceMs) || !windowManagerCaughtUp())
+            if (!shownAsTheSheetOpensIt(dialog))
                 dialogFault = QStringLiteral("the file dialog never showed");
             else if (const QString fault = settledPlacementFault(&dialog, m_window.get()); !fault.isEmpty())
                 dialogFault = fault;
@@ -346,6 +379,64 @@ private Q_SLOTS:
         sheet->close();
     }
 
+    // "Add sources" and the file dialog it opens are drawn by the X server as soon as each is shown
+    // and the window manager has framed it: their own fill where they stand, never a black or
+    // unpainted body, also the sheet beneath the dialog.
+    void theUploadSheetAndItsFileDialogAreDrawnWhenShown()
+    {
+        using namespace underawindowmanager;
+        test::ManualClock clock;
+        BackgroundActivityManager activities{std::nullopt, std::nullopt, clock};
+        auto repository = std::make_shared<test::FakeSourceRepository>();
+        auto model = SourceUploadModel::make(QUuid::createUuid(), repository, &activities);
+        auto* sheet = new SourceUploadView(model, {}, m_window->centralWidget());
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        // A point of the sheet's margin, and of the dialog's, where each shows only its own fill.
+        // `over`: a window that may lie over this one; the point is taken beside it.
+        const auto fillFault = [](const QWidget* window, const QWidget* over = nullptr) {
+            QPoint at = onScreen(window) + QPoint(8, window->height() / 2);
+            if (over) {
+                const QRect covered = test::xserver::rectOnScreen(xcb_window_t(over->winId())).adjusted(-40, -40, 40, 40);
+                for (int y = 8; y < window->height() - 8 && covered.contains(at); y += 8)
+                    for (const int x : {8, window->width() - 9})
+                        if (const QPoint p = onScreen(window) + QPoint(x, y); !covered.contains(p))
+                            at = p;
+                if (covered.contains(at))
+                    return QString();
+            }
+            const QColor fill = window->palette().color(QPalette::Window);
+            const QColor shown = screenColorAt(at);
+            const int off = std::abs(shown.red() - fill.red()) + std::abs(shown.green() - fill.green())
+                            + std::abs(shown.blue() - fill.blue());
+            return off <= 6 ? QString()
+                            : QStringLiteral("%1 shows %2 where its fill %3 belongs")
+                                  .arg(window->windowTitle(), shown.name(), fill.name());
+        };
+        QString dialogFault;
+        sheet->setFileChooser([&](QWidget* parent) {
+            QFileDialog dialog(parent);
+            if (!shownAsTheSheetOpensIt(dialog))
+                dialogFault = QStringLiteral("the file dialog never showed");
+            else if (QString fault = fillFault(&dialog); !fault.isEmpty())
+                dialogFault = fault;
+            else if (QString under = fillFault(sheet, &dialog); !under.isEmpty())
+                dialogFault = QStringLiteral("under the file dialog: ") + under;
+            dialog.reject();
+            return QList<QUrl>();
+        });
+        sheet->open();
+        QVERIFY(QTest::qWaitForWindowExposed(sheet, test::tryPatienceMs));
+        QVERIFY(windowManagerCaughtUp());
+        QString fault = fillFault(sheet);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        sheet->browseButton()->click();
+        QVERIFY2(dialogFault.isEmpty(), qPrintable(dialogFault));
+        QVERIFY(windowManagerCaughtUp());
+        fault = fillFault(sheet);
+        QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("after the file dialog: ") + fault));
+        sheet->close();
+    }
+
     // The delete confirmation, the other sheet of its kind.
     // A second start of Tovan while its window is minimised brings the window back: mapped and in
     // the normal state again, as the window manager has it, not only raised where nobody sees it.
@@ -379,6 +470,87 @@ private Q_SLOTS:
         fault = settledAccessibleRectFault(sheet->closeButton());
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
         sheet->close();
+    }
+
+    // "New workspace" double-clicked through the X server: the first click opens the creation popup
+    // over the window, and the second press, made before the popup was on screen, leaves it open,
+    // drawn by the X server, with the keyboard in its name field. Only a click on its backdrop once
+    // it stands closes it.
+    void aCreationPopupStaysWhenItsButtonIsPressedAgain()
+    {
+        using namespace underawindowmanager;
+        xcb_connection_t* c = connection();
+        QVERIFY2(test::xpointer::isAvailable(c), "the X server has no XTEST");
+        QWidget* page = m_window->centralWidget();
+        // A page of one colour: the screen's pixels tell the card from it.
+        const QColor pageColor(20, 60, 140);
+        QPalette look = page->palette();
+        look.setColor(QPalette::Window, pageColor);
+        page->setPalette(look);
+        page->setAutoFillBackground(true);
+        auto* opener = new QPushButton(QStringLiteral("New workspace"), page);
+        opener->move(24, 24);
+        opener->show();
+        QPointer<TovanCreationPopup> popup;
+        QList<bool> presented;
+        connect(opener, &QPushButton::clicked, page, [&] {
+            if (popup)
+                return;
+            TovanCreationPopupConfiguration configuration;
+            configuration.title = QStringLiteral("New workspace");
+            configuration.fieldTitle = QStringLiteral("Workspace name");
+            configuration.primaryTitle = QStringLiteral("Create workspace");
+            configuration.setPresented = [&](bool shown) { presented.append(shown); };
+            popup = new TovanCreationPopup(std::move(configuration), page);
+            popup->show();
+        });
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get(), test::tryPatienceMs));
+        // The window manager has made the window its active one and handed it the keyboard: a
+        // click now is the learner's, not one it takes to focus the window.
+        const auto focused = [&] {
+            const auto ours = xcb_window_t(m_window->winId());
+            return test::xserver::inputFocus() == ours && test::xserver::activeWindow() == ours;
+        };
+        QVERIFY2(QTest::qWaitFor(focused, test::tryPatienceMs), "the window manager never focused the window");
+        struct Releases : QObject {
+            int count = 0;
+            bool eventFilter(QObject* watched, QEvent* event) override
+            {
+                if (event->type() == QEvent::MouseButtonRelease && watched->isWindowType())
+                    ++count;
+                return false;
+            }
+        } releases;
+        qApp->installEventFilter(&releases);
+        const auto unwatch = qScopeGuard([&] { qApp->removeEventFilter(&releases); });
+
+        QVERIFY(test::xpointer::moveTo(c, drawnAt(opener, opener->rect().center())));
+        QVERIFY(test::xpointer::click(c));
+        QVERIFY(test::xpointer::click(c));
+        QTest::qWaitFor([&] { return releases.count >= 2; }, test::tryPatienceMs);
+        QVERIFY2(releases.count == 2, qPrintable(QStringLiteral("%1 releases reached the window").arg(releases.count)));
+        QVERIFY2(popup, "the first click opened nothing");
+        QTRY_VERIFY_WITH_TIMEOUT(popup->presence() >= 1 || popup->isDismissed(), test::tryPatienceMs);
+        QVERIFY2(!popup->isDismissed() && presented.isEmpty(), "the second press closed the popup");
+        QWidget* card = popup->card();
+        const QPoint middle = drawnAt(card, card->rect().center());
+        QString fault = settledFault([&] {
+            const QColor shown = screenColorAt(middle);
+            return shown == pageColor ? QStringLiteral("the screen shows the page where the card stands") : QString();
+        });
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), popup->nameField(), test::tryPatienceMs);
+        QVERIFY(popup->isVisible());
+
+        QTRY_VERIFY_WITH_TIMEOUT(popup->takesBackdropClicks(), test::tryPatienceMs);
+        QVERIFY(test::xpointer::clickAt(c, drawnAt(page, QPoint(page->width() - 12, page->height() - 12))));
+        QTRY_VERIFY_WITH_TIMEOUT(popup->isHidden(), test::tryPatienceMs);
+        QCOMPARE(presented, QList<bool>{false});
+        fault = settledFault([&] {
+            const QColor shown = screenColorAt(middle);
+            return shown != pageColor ? QStringLiteral("the card stays on the screen after it closed") : QString();
+        });
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
     // The source preview (a PDF's, here one that is still loading) stands over its window and tells

@@ -215,6 +215,7 @@ private Q_SLOTS:
         h.popup->nameField()->setText(QStringLiteral("Kept"));
         switch (way) {
         case 0:
+            QTRY_VERIFY(h.popup->takesBackdropClicks());
             QTest::mouseClick(h.popup, Qt::LeftButton, {}, QPoint(5, 5));
             break;
         case 1:
@@ -230,6 +231,42 @@ private Q_SLOTS:
         QCOMPARE(h.presented, QList<bool>{false});
         QVERIFY(h.creations.isEmpty());
         QVERIFY(h.popup->isHidden());
+    }
+
+    // A press on the backdrop that was aimed at what lay there before the popup (one waiting in the
+    // queue while the popup was being made, or the second half of a double click on the button
+    // that opened it) leaves the popup open; once it has stood a double click's time, a click on
+    // the backdrop closes it. No press on the backdrop or the card takes the keyboard from the name
+    // field.
+    void onlyAClickAfterItShowsClosesIt()
+    {
+        Host h;
+        h.popup->hide();
+        QCoreApplication::processEvents();
+        h.popup->show();
+        // Before its first frame.
+        QVERIFY(!h.popup->takesBackdropClicks());
+        QTest::mouseClick(h.window.windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(h.popup->isVisible());
+        QVERIFY(!h.popup->isDismissed());
+        // Drawn, and at once pressed again.
+        QTRY_VERIFY(h.popup->card()->isVisible());
+        h.popup->card()->repaint();
+        QTest::mouseClick(h.window.windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(!h.popup->isDismissed());
+        QVERIFY(h.presented.isEmpty());
+        // Neither press took the keyboard from the name field.
+        QTRY_VERIFY(h.popup->nameField()->hasFocus());
+        // A press on the card never closes it, nor takes the keyboard from the field.
+        QTRY_VERIFY(h.popup->takesBackdropClicks());
+        // Through the window, as the window system delivers a press, focus by click included.
+        QTest::mouseClick(h.window.windowHandle(), Qt::LeftButton, {},
+                          h.popup->card()->mapTo(&h.window, h.popup->card()->rect().center()));
+        QVERIFY(!h.popup->isDismissed());
+        QVERIFY(h.popup->nameField()->hasFocus());
+        QTest::mouseClick(h.window.windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(h.popup->isDismissed());
+        QCOMPARE(h.presented, QList<bool>{false});
     }
 
     // Tab goes round the card's controls after the field, in reading order: Shuffle look, Cancel,

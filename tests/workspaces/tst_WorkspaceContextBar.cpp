@@ -7,6 +7,8 @@
 
 #include "backend/repositories/WorkspaceMediaRepository.h"
 #include "exports/model/WorkspaceMediaModel.h"
+#include "exports/view/ExportSheetButton.h"
+#include "exports/view/WorkspaceMediaMenu.h"
 #include "ui-kit/BackgroundActivityManager.h"
 #include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/TovanMotionPreference.h"
@@ -401,6 +403,48 @@ private Q_SLOTS:
         }
         QVERIFY(rig.bar->primaryButton()->isVisible());
         QVERIFY(rig.bar->primaryButton()->mapTo(&rig.window, QPoint(0, 0)).x() >= 0);
+    }
+
+    // The Media menu, the real one, opened from its tab at the end of the bar, stands inside the
+    // window at the sizes a learner meets, its rows whole.
+    void theMediaMenuStandsInsideItsWindow_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("800 x 600") << QSize(800, 600);
+        QTest::newRow("980 x 680") << QSize(980, 680);
+        QTest::newRow("1600 x 1000") << QSize(1600, 1000);
+    }
+    void theMediaMenuStandsInsideItsWindow()
+    {
+        using namespace contextbartest;
+        QFETCH(QSize, size);
+        BarRig rig(S::overview);
+        WorkspaceContextBar::Exports exports;
+        exports.makeMenu = [](qint64 cards, std::function<void()> studyGuide, std::function<void()> anki, QWidget* parent) -> QWidget* {
+            return new WorkspaceMediaMenu(cards, std::move(studyGuide), std::move(anki), parent);
+        };
+        rig.bar->setExports(exports);
+        rig.window.resize(size);
+        rig.bar->setWindowWidth(size.width());
+        rig.bar->setGeometry(0, 0, size.width(), WorkspaceContextBar::kHeight);
+        QCoreApplication::processEvents();
+        rig.bar->mediaClicked();
+        QWidget* popover = rig.bar->mediaPopover();
+        QVERIFY(popover && popover->isVisible());
+        const QRect window(rig.window.mapToGlobal(QPoint(0, 0)), rig.window.size());
+        const QRect menu = popover->frameGeometry();
+        QVERIFY2(window.contains(menu), qPrintable(QStringLiteral("the menu stands at (%1,%2 %3x%4) in a window at (%5,%6 %7x%8)")
+                                                       .arg(menu.x()).arg(menu.y()).arg(menu.width()).arg(menu.height())
+                                                       .arg(window.x()).arg(window.y()).arg(window.width()).arg(window.height())));
+        auto* content = qobject_cast<WorkspaceMediaMenu*>(rig.bar->mediaMenu());
+        QVERIFY(content);
+        for (QWidget* row : content->rowButtons())
+            QVERIFY2(popover->rect().contains(QRect(row->mapTo(popover, QPoint()), row->size())), "a row is cut");
+        // Still under its tab.
+        QAbstractButton* tab = rig.bar->tabButton(S::media);
+        const QRect tabFrame(tab->mapToGlobal(QPoint()), tab->size());
+        QVERIFY(menu.top() >= tabFrame.bottom());
+        QVERIFY(menu.left() <= tabFrame.right() && menu.right() >= tabFrame.left());
     }
 
     void anOfflineExportShowsTheNotice()

@@ -192,6 +192,22 @@ void SourceUploadView::build()
     header->addWidget(close, 0, Qt::AlignTop);
     m_close = close;
     column->addLayout(header);
+    m_header = header;
+
+    // The middle, which scrolls in a window too short for the whole sheet: the header and the
+    // Finish row always show.
+    m_body = new QScrollArea(this);
+    m_body->setAccessibleName(QStringLiteral("Add sources"));
+    m_body->setFrameShape(QFrame::NoFrame);
+    m_body->setWidgetResizable(true);
+    m_body->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_body->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_body->viewport()->setAutoFillBackground(false);
+    auto* middle = new QWidget;
+    middle->setAutoFillBackground(false);
+    auto* body = new QVBoxLayout(middle);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(18);
 
     // Drop zone.
     m_dropZone = new SourceUploadDropZone(this);
@@ -199,9 +215,9 @@ void SourceUploadView::build()
         async::detach(model->addFiles(urls));
     });
     connect(m_dropZone->browseButton(), &QAbstractButton::clicked, this, &SourceUploadView::chooseFiles);
-    column->addWidget(m_dropZone);
+    body->addWidget(m_dropZone);
 
-    column->addWidget(new RuleRow(QStringLiteral("or add a website"), this));
+    body->addWidget(new RuleRow(QStringLiteral("or add a website"), this));
 
     // Link row, with the reason a link was refused under it.
     auto* linkBlock = new QVBoxLayout;
@@ -233,9 +249,9 @@ void SourceUploadView::build()
     m_linkMessage = label(QString(), TovanFonts::font(TextStyle::caption), SemanticColor::red, this, true);
     m_linkMessage->setObjectName(QStringLiteral("linkMessage"));
     linkBlock->addWidget(m_linkMessage);
-    column->addLayout(linkBlock);
+    body->addLayout(linkBlock);
 
-    column->addWidget(label(QStringLiteral("Webpages use readable page text. YouTube uses timed captions with no AI "
+    body->addWidget(label(QStringLiteral("Webpages use readable page text. YouTube uses timed captions with no AI "
                                            "speech transcription."),
                             TovanFonts::font(TextStyle::caption), secondary, this, true));
 
@@ -255,11 +271,14 @@ void SourceUploadView::build()
     m_rowsLayout->setSpacing(0);
     m_rowsLayout->addStretch(1);
     m_list->setWidget(rowsHolder);
-    column->addWidget(m_list);
+    body->addWidget(m_list);
 
     m_validation = label(QString(), TovanFonts::font(TextStyle::caption), SemanticColor::red, this, true);
     m_validation->setObjectName(QStringLiteral("validationMessage"));
-    column->addWidget(m_validation);
+    body->addWidget(m_validation);
+
+    m_body->setWidget(middle);
+    column->addWidget(m_body);
 
     // Footer.
     auto* footer = new QHBoxLayout;
@@ -269,6 +288,7 @@ void SourceUploadView::build()
     connect(m_finish, &QAbstractButton::clicked, this, &SourceUploadView::finishStep);
     footer->addWidget(m_finish);
     column->addLayout(footer);
+    m_footer = footer;
     column->addStretch(1);
 }
 
@@ -332,7 +352,7 @@ void SourceUploadView::refreshMessages()
         TovanAnnouncer::shared().announce(m_linkMessage, *link);
     m_toldLink = link;
     if (isVisible())
-        adjustSize();
+        refitAfterChange();
 }
 
 // Rows follow the list by id: a row that stays keeps its widget.
@@ -378,7 +398,7 @@ void SourceUploadView::refreshRows()
         contentHeight += r->sizeHint().height();
     m_list->setFixedHeight(std::min(contentHeight, kListMaximumHeight));
     if (isVisible())
-        adjustSize();
+        refitAfterChange();
 }
 
 // A link is read from the web while the sheet stays: how that ended is told once, as its row
@@ -465,6 +485,43 @@ bool SourceUploadView::eventFilter(QObject* watched, QEvent* event)
 QSize SourceUploadView::sheetSize() const
 {
     return QSize(kWidth, sizeHint().expandedTo(minimumSize()).height());
+}
+
+// The middle takes the height it needs, or what the window leaves it beside the header and the
+// Finish row, and scrolls for the rest.
+void SourceUploadView::fitToHost()
+{
+    if (!m_body)
+        return;
+    const QMargins margins = layout()->contentsMargins();
+    QWidget* middle = m_body->widget();
+    // Counted afresh, every nested row too: a part hidden before the sheet first showed was still
+    // counted in its row, and the sheet, placed again once its window was made, moved before it
+    // mapped (which openbox reports wrongly).
+    middle->layout()->invalidate();
+    middle->layout()->activate();
+    // Its wrapped notes are as tall as the sheet's width makes them.
+    const int width = kWidth - margins.left() - margins.right();
+    const int wanted = middle->hasHeightForWidth() ? middle->heightForWidth(width) : middle->sizeHint().height();
+    int room = wanted;
+    if (host() && isWindow()) {
+        const int spacing = layout()->spacing();
+        const int others = margins.top() + margins.bottom() + m_header->sizeHint().height()
+                           + m_footer->sizeHint().height() + 2 * spacing;
+        room = host()->height() - others;
+    }
+    // A window too short for even a little of the middle still shows the top of the drop zone.
+    m_body->setFixedHeight(std::max(std::min(wanted, room), std::min(wanted, 96)));
+}
+
+void SourceUploadView::refitAfterChange()
+{
+    if (host() && isWindow())
+        placeOverHost();
+    else {
+        fitToHost();
+        adjustSize();
+    }
 }
 
 void SourceUploadView::showEvent(QShowEvent* event)

@@ -14,6 +14,7 @@
 
 class QAbstractButton;
 class QLabel;
+class QLayoutItem;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
@@ -60,6 +61,8 @@ public:
     QPushButton* addButton() const { return m_add; }
     QLabel* linkMessageLabel() const { return m_linkMessage; }
     QScrollArea* candidateList() const { return m_list; }
+    // Everything between the header and the Finish row; it scrolls when the window is too short.
+    QScrollArea* bodyArea() const { return m_body; }
     QList<SourceUploadCandidateRow*> rows() const { return m_rows; }
     QLabel* validationLabel() const { return m_validation; }
     QLabel* statusLabel() const { return m_status; }
@@ -77,9 +80,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     QSize sheetSize() const override;
+    void fitToHost() override;
 
 private:
     void refreshLook();
+    void refitAfterChange();
     void build();
     void refresh();
     void refreshRows();
@@ -102,6 +107,9 @@ private:
     QPushButton* m_add = nullptr;
     QLabel* m_linkMessage = nullptr;
     QLabel* m_linkSymbol = nullptr;
+    QScrollArea* m_body = nullptr;
+    QLayoutItem* m_header = nullptr;
+    QLayoutItem* m_footer = nullptr;
     QScrollArea* m_list = nullptr;
     QVBoxLayout* m_rowsLayout = nullptr;
     QList<SourceUploadCandidateRow*> m_rows;

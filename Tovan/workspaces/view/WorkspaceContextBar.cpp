@@ -385,6 +385,19 @@ std::optional<qint64> WorkspaceContextBar::count(WorkspaceSection section) const
     return std::nullopt;
 }
 
+QPoint WorkspaceContextBar::menuPlace(QPoint below, QSize menu, const QRect& window)
+{
+    // Centred under the tab, and moved in from an edge it would cross: the Media tab is the last
+    // and, in a narrow window, near the window's right edge.
+    constexpr int kEdge = 8;
+    const int left = window.left() + kEdge;
+    const int right = window.left() + window.width() - kEdge - menu.width();
+    const int x = std::max(left, std::min(below.x() - menu.width() / 2, right));
+    const int bottom = window.top() + window.height() - kEdge - menu.height();
+    const int y = std::max(window.top(), std::min(below.y(), bottom));
+    return {x, y};
+}
+
 WorkspaceSection WorkspaceContextBar::highlighted(bool mediaMenuPresented, std::optional<WorkspaceSection> hovered,
                                                   std::optional<WorkspaceSection> focused,
                                                   std::optional<WorkspaceSection> pending, WorkspaceSection section)
@@ -528,7 +541,8 @@ void WorkspaceContextBar::setMediaMenuPresented(bool presented, bool animated)
             m_scroller->ensureWidgetVisible(media, 0, 0);
         if (QAbstractButton* anchor = m_track->tab(WorkspaceSection::media)) {
             const QPoint below = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height() + 6));
-            popover->move(below.x() - popover->width() / 2, below.y());
+            const QRect inside(window()->mapToGlobal(QPoint(0, 0)), window()->size());
+            popover->move(menuPlace(below, popover->size(), inside));
         }
         m_popover = popover;
         popover->show();

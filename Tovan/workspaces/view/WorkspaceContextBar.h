@@ -68,6 +68,9 @@ public:
     static QString title(WorkspaceSection section);
     static QString symbol(WorkspaceSection section);
     std::optional<qint64> count(WorkspaceSection section) const;
+    // Where the Media menu, `menu` big, stands: its top centre at `below` (under the tab), moved
+    // in to stay 8 px inside `window` (the window's content, in screen points).
+    static QPoint menuPlace(QPoint below, QSize menu, const QRect& window);
     // The first of: Media while its menu is open, the hovered, the focused, the clicked tab, the section.
     static WorkspaceSection highlighted(bool mediaMenuPresented, std::optional<WorkspaceSection> hovered,
                                         std::optional<WorkspaceSection> focused, std::optional<WorkspaceSection> pending,
