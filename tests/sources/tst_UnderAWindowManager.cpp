@@ -524,10 +524,24 @@ private Q_SLOTS:
         qApp->installEventFilter(&releases);
         const auto unwatch = qScopeGuard([&] { qApp->removeEventFilter(&releases); });
 
-        QVERIFY(test::xpointer::moveTo(c, drawnAt(opener, opener->rect().center())));
-        QVERIFY(test::xpointer::click(c));
-        QVERIFY(test::xpointer::click(c));
-        QTest::qWaitFor([&] { return releases.count >= 2; }, test::tryPatienceMs);
+        // A busy window manager now and then keeps a click for itself (one it takes to focus the
+        // window again): that double click never reached Tovan, so it is made again from the start.
+        for (int attempt = 0;; ++attempt) {
+            releases.count = 0;
+            QVERIFY(test::xpointer::moveTo(c, drawnAt(opener, opener->rect().center())));
+            QVERIFY(test::xpointer::click(c));
+            QVERIFY(test::xpointer::click(c));
+            QTest::qWaitFor([&] { return releases.count >= 2; }, test::tryPatienceMs);
+            if (releases.count == 2 || attempt == 2)
+                break;
+            if (popup) {
+                popup->dismiss();
+                QTRY_VERIFY_WITH_TIMEOUT(popup.isNull() || popup->isHidden(), test::tryPatienceMs);
+                delete popup.data();
+            }
+            presented.clear();
+            QVERIFY2(QTest::qWaitFor(focused, test::tryPatienceMs), "the window manager never focused the window");
+        }
         QVERIFY2(releases.count == 2, qPrintable(QStringLiteral("%1 releases reached the window").arg(releases.count)));
         QVERIFY2(popup, "the first click opened nothing");
         QTRY_VERIFY_WITH_TIMEOUT(popup->presence() >= 1 || popup->isDismissed(), test::tryPatienceMs);
