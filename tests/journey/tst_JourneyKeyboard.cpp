@@ -246,6 +246,24 @@ bool backFromSheet(Journey& j, QWidget* sheet)
     return QTest::qWaitForWindowActive(j.app->window());
 }
 
+// Where "Add sources" is opened from, as a test's rows.
+void addSourcesFromRows()
+{
+    QTest::addColumn<bool>("fromCanvas");
+    QTest::newRow("sources") << false;
+    QTest::newRow("canvas") << true;
+}
+
+// A short text file to add, in the journey's folder: its path, empty when it could not be written.
+QString osmosisFile(Journey& j)
+{
+    const QString path = j.dir.filePath(QStringLiteral("osmosis.txt"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write("Water moves across a membrane toward the side with more solute.") < 0)
+        return {};
+    return path;
+}
+
 // A sheet that asks for "DELETE": its field has focus as it shows; the word typed, Return confirms.
 template <typename Sheet> bool confirmTyped(Journey& j, Sheet* sheet, const QString& shotName)
 {
@@ -765,23 +783,14 @@ private Q_SLOTS:
 
     // Finish in "Add sources" by keys, from the workspace's sources and from the canvas: the
     // keyboard is back on a control a screen reader names, in sight and ringed.
-    void finishInAddSourcesLeavesTheKeyboardOnANamedControl_data()
-    {
-        QTest::addColumn<bool>("fromCanvas");
-        QTest::newRow("sources") << false;
-        QTest::newRow("canvas") << true;
-    }
+    void finishInAddSourcesLeavesTheKeyboardOnANamedControl_data() { addSourcesFromRows(); }
     void finishInAddSourcesLeavesTheKeyboardOnANamedControl()
     {
         QFETCH(bool, fromCanvas);
         Journey j{kArea};
         QVERIFY(signedInAndActive(j, fromCanvas ? QStringLiteral("finish-canvas") : QStringLiteral("finish-sources")));
-        const QString path = j.dir.filePath(QStringLiteral("osmosis.txt"));
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("Water moves across a membrane toward the side with more solute.");
-        }
+        const QString path = osmosisFile(j);
+        QVERIFY(!path.isEmpty());
         SourceUploadView* sheet = nullptr;
         if (fromCanvas) {
             QVERIFY(canvasForFocus(j));
@@ -1571,19 +1580,11 @@ private Q_SLOTS:
 class JourneyOnTheDesktopTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void onARealDesktop_data()
-    {
-        QTest::addColumn<bool>("windowManager");
-        QTest::newRow("under openbox") << true;
-        QTest::newRow("with no window manager") << false;
-    }
+    void onARealDesktop_data() { test::realDesktopRows(); }
     void onARealDesktop()
     {
         QFETCH(bool, windowManager);
-        test::RealDesktop desktop;
-        const QString missing = desktop.start(windowManager);
-        QVERIFY2(missing.isEmpty(), qPrintable(missing));
-        const QString fault = desktop.runProbe(QStringLiteral("JourneyOnTheDesktopProbe"));
+        const QString fault = test::probeFaultOnARealDesktop(windowManager, QStringLiteral("JourneyOnTheDesktopProbe"));
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 };
@@ -1596,13 +1597,8 @@ private Q_SLOTS:
     {
         if (qEnvironmentVariableIsEmpty(test::kRealDesktopProbe))
             QSKIP("run by JourneyOnTheDesktopTest under Xvfb");
-        const QString elsewhere = test::realDesktopFault();
-        QVERIFY2(elsewhere.isEmpty(), qPrintable(elsewhere));
-        m_keys = std::make_unique<test::XServerKeys>();
-        QVERIFY(m_keys->isReady());
-        m_listener = std::make_unique<test::AtspiListener>();
-        const QString deaf = m_listener->startListening();
-        QVERIFY2(deaf.isEmpty(), qPrintable(deaf));
+        const QString unready = test::startOnARealDesktop(m_keys, m_listener);
+        QVERIFY2(unready.isEmpty(), qPrintable(unready));
         TovanMotionPreference::shared().setOverride(true);
     }
     void cleanupTestCase() { TovanMotionPreference::shared().setOverride(std::nullopt); }
@@ -1611,23 +1607,14 @@ private Q_SLOTS:
     // canvas: Tab to "Browse files", Return, the path typed into the file dialog, Return, Tab to
     // Finish, Return. Back in the window, the keyboard is on a control a reader names, in sight and
     // ringed.
-    void finishInAddSourcesLeavesTheKeyboardOnANamedControl_data()
-    {
-        QTest::addColumn<bool>("fromCanvas");
-        QTest::newRow("sources") << false;
-        QTest::newRow("canvas") << true;
-    }
+    void finishInAddSourcesLeavesTheKeyboardOnANamedControl_data() { addSourcesFromRows(); }
     void finishInAddSourcesLeavesTheKeyboardOnANamedControl()
     {
         QFETCH(bool, fromCanvas);
         Journey j{kArea};
         QVERIFY(onTheDesktop(j, fromCanvas ? QStringLiteral("desktop-finish-canvas") : QStringLiteral("desktop-finish")));
-        const QString path = j.dir.filePath(QStringLiteral("osmosis.txt"));
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("Water moves across a membrane toward the side with more solute.");
-        }
+        const QString path = osmosisFile(j);
+        QVERIFY(!path.isEmpty());
         test::KeyRoad road;
         std::function<QWidget*()> shownSheet;
         std::function<qsizetype()> listed;

@@ -60,19 +60,11 @@ QFileDialog* shownFileDialog()
 class KeysThroughTheDesktopTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void onARealDesktop_data()
-    {
-        QTest::addColumn<bool>("windowManager");
-        QTest::newRow("under openbox") << true;
-        QTest::newRow("with no window manager") << false;
-    }
+    void onARealDesktop_data() { test::realDesktopRows(); }
     void onARealDesktop()
     {
         QFETCH(bool, windowManager);
-        test::RealDesktop desktop;
-        const QString missing = desktop.start(windowManager);
-        QVERIFY2(missing.isEmpty(), qPrintable(missing));
-        const QString fault = desktop.runProbe(QStringLiteral("KeysThroughTheDesktopProbe"));
+        const QString fault = test::probeFaultOnARealDesktop(windowManager, QStringLiteral("KeysThroughTheDesktopProbe"));
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 };
@@ -85,13 +77,8 @@ private Q_SLOTS:
     {
         if (qEnvironmentVariableIsEmpty(test::kRealDesktopProbe))
             QSKIP("run by KeysThroughTheDesktopTest under Xvfb");
-        const QString elsewhere = test::realDesktopFault();
-        QVERIFY2(elsewhere.isEmpty(), qPrintable(elsewhere));
-        m_keys = std::make_unique<test::XServerKeys>();
-        QVERIFY(m_keys->isReady());
-        m_listener = std::make_unique<test::AtspiListener>();
-        const QString deaf = m_listener->startListening();
-        QVERIFY2(deaf.isEmpty(), qPrintable(deaf));
+        const QString unready = test::startOnARealDesktop(m_keys, m_listener);
+        QVERIFY2(unready.isEmpty(), qPrintable(unready));
     }
 
     // "Add sources" by keys alone: Tab to "Browse files", Return, the file's path typed into the

@@ -3,6 +3,7 @@
 #include "AccessibilityBus.h"
 #include "HelperProcess.h"
 #include "ProbeRun.h"
+#include "XServerKeys.h"
 #include "XServerQueries.h"
 
 #include <QDir>
@@ -11,6 +12,8 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
+
+#include <memory>
 
 namespace tovan::test {
 
@@ -76,6 +79,23 @@ private:
     bool m_windowManager = false;
 };
 
+// A test's rows for a probe on a real desktop: under openbox, and with no window manager.
+inline void realDesktopRows()
+{
+    QTest::addColumn<bool>("windowManager");
+    QTest::newRow("under openbox") << true;
+    QTest::newRow("with no window manager") << false;
+}
+
+// Runs `probeClass` on a desktop of its own, under openbox when `windowManager`: empty when it
+// passed, else what failed.
+inline QString probeFaultOnARealDesktop(bool windowManager, const QString& probeClass)
+{
+    RealDesktop desktop;
+    const QString missing = desktop.start(windowManager);
+    return missing.isEmpty() ? desktop.runProbe(probeClass) : missing;
+}
+
 // In a probe: empty when it runs on the desktop a RealDesktop made, as that desktop was asked
 // for (under a window manager that frames windows, or with none), else what differs.
 inline QString realDesktopFault()
@@ -93,6 +113,19 @@ inline QString realDesktopFault()
         return QStringLiteral("a window manager runs");
     }
     return {};
+}
+
+// In a probe: on the desktop as asked, a person's keyboard and mouse through the X server in
+// `keys`, and a screen reader's ear on the bus in `listener`. Empty, or what is not ready.
+inline QString startOnARealDesktop(std::unique_ptr<XServerKeys>& keys, std::unique_ptr<AtspiListener>& listener)
+{
+    if (const QString elsewhere = realDesktopFault(); !elsewhere.isEmpty())
+        return elsewhere;
+    keys = std::make_unique<XServerKeys>();
+    if (!keys->isReady())
+        return QStringLiteral("no XTest on the display");
+    listener = std::make_unique<AtspiListener>();
+    return listener->startListening();
 }
 
 } // namespace tovan::test
