@@ -1667,10 +1667,19 @@ private Q_SLOTS:
         road.then(QStringLiteral("the sheet is gone"), [&] { return !sheet || !sheet->isVisible(); });
         QString stopped = road.walk();
         QVERIFY2(stopped.isEmpty(), qPrintable(stopped + QStringLiteral(": ") + situation()));
-        // Once the new source is listed, as the learner goes on from there.
-        QVERIFY(QTest::qWaitFor([&] { return listed() > before; }, journeyPatience));
-        const QString lost = keyboardLandedFault(j);
-        QVERIFY2(lost.isEmpty(), qPrintable(lost));
+        // Once the new source is listed and its processing told, and again once that card is gone.
+        BackgroundActivityManager* activities = j.environment->backgroundActivities();
+        QVERIFY(QTest::qWaitFor([&] {
+            const QList<BackgroundActivity> shown = activities->visibleActivities();
+            return listed() > before && !shown.isEmpty()
+                   && std::none_of(shown.begin(), shown.end(),
+                                   [](const BackgroundActivity& a) { return a.state == BackgroundActivityState::inProgress; });
+        }, journeyPatience));
+        QString lost = keyboardLandedFault(j);
+        QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("with the processing told: ") + lost));
+        QVERIFY(QTest::qWaitFor([&] { return activities->visibleActivities().isEmpty(); }, journeyPatience));
+        lost = keyboardLandedFault(j);
+        QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("once its card is gone: ") + lost));
     }
 
     // An answer cut off, Tab to Try again, Space, and the answer comes: the keyboard is on a control
