@@ -1633,7 +1633,8 @@ private Q_SLOTS:
             WorkspaceSourcesView* sources = sourcesSection(j);
             QVERIFY(sources);
             auto* screen = qobject_cast<WorkspaceExperienceView*>(j.workspaces()->currentScreen());
-            road.then(QStringLiteral("Tab reaches Upload"), tabbingTo(screen->contextBar()->primaryButton(), 80),
+            road.then(QStringLiteral("Tab reaches Upload"),
+                      tabbingTo([screen]() -> QWidget* { return screen->contextBar()->primaryButton(); }, 80),
                       [&] { QVERIFY(m_keys->press("Return")); });
             shownSheet = [screen] { return screen->uploadSheet(); };
             listed = [sources] {
@@ -1650,7 +1651,8 @@ private Q_SLOTS:
             return sheet && sheet->isVisible() && m_listener->activeWindowPath() == test::AtspiListener::pathOf(sheet->window())
                    && test::xserver::hasTheKeyboard(sheet->window());
         });
-        road.then(QStringLiteral("Tab reaches Browse files"), [&] { return tabbingTo(sheet->browseButton(), 12)(); },
+        road.then(QStringLiteral("Tab reaches Browse files"),
+                  tabbingTo([&]() -> QWidget* { return sheet ? sheet->browseButton() : nullptr; }, 12),
                   [&] { QVERIFY(m_keys->press("Return")); });
         road.then(QStringLiteral("the file dialog has the keyboard in its name field"), [&] {
             dialog = shownFileDialog();
@@ -1662,7 +1664,8 @@ private Q_SLOTS:
         road.then(QStringLiteral("the file is added"), [&] {
             return !shownFileDialog() && sheet && sheet->statusText() == QLatin1String("1 ready to parse");
         });
-        road.then(QStringLiteral("Tab reaches Finish"), [&] { return tabbingTo(sheet->finishButton(), 12)(); },
+        road.then(QStringLiteral("Tab reaches Finish"),
+                  tabbingTo([&]() -> QWidget* { return sheet ? sheet->finishButton() : nullptr; }, 12),
                   [&] { QVERIFY(m_keys->press("Return")); });
         road.then(QStringLiteral("the sheet is gone"), [&] { return !sheet || !sheet->isVisible(); });
         QString stopped = road.walk();
@@ -1682,10 +1685,17 @@ private Q_SLOTS:
         QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("once its card is gone: ") + lost));
     }
 
-    // An answer cut off, Tab to Try again, Space, and the answer comes: the keyboard is on a control
-    // a reader names, in sight and ringed.
+    // An answer cut off, Tab to Try again, Space or Return, and the answer comes: the keyboard is on
+    // a control a reader names, in sight and ringed.
+    void aSuccessfulTryAgainLeavesTheKeyboardOnANamedControl_data()
+    {
+        QTest::addColumn<QByteArray>("key");
+        QTest::newRow("Space") << QByteArray("space");
+        QTest::newRow("Return") << QByteArray("Return");
+    }
     void aSuccessfulTryAgainLeavesTheKeyboardOnANamedControl()
     {
+        QFETCH(QByteArray, key);
         Journey j{kArea};
         QVERIFY(onTheDesktop(j, QStringLiteral("desktop-retry")));
         QVERIFY(canvasForFocus(j));
@@ -1708,8 +1718,8 @@ private Q_SLOTS:
                     tryAgain = b;
             return tryAgain != nullptr;
         });
-        road.then(QStringLiteral("Tab reaches Try again"), [&] { return tabbingTo(tryAgain, 40)(); },
-                  [&] { QVERIFY(m_keys->press("space")); });
+        road.then(QStringLiteral("Tab reaches Try again"), tabbingTo([&] { return tryAgain; }, 40),
+                  [&] { QVERIFY(m_keys->press(key.constData())); });
         road.then(QStringLiteral("the answer comes"), [&] {
             const auto selected = canvas->model().selectedQuestionID();
             const auto asked = selected ? canvas->model().question(*selected) : std::nullopt;
@@ -1804,19 +1814,26 @@ private:
     }
 
     // Presses Tab, each time once the last one moved the focus (as Qt and the reader both say),
-    // until `target` is heard focused; at most `limit` presses.
-    std::function<bool()> tabbingTo(QWidget* target, int limit)
+    // until `target` (asked when the stop is reached) is heard focused; at most `limit` presses.
+    std::function<bool()> tabbingTo(std::function<QWidget*()> target, int limit)
     {
-        if (m_tabbing.target != target)
-            m_tabbing = {target, 0, nullptr, -1};
-        return [this, target, limit] {
-            if (target->hasFocus() && m_listener->focusedPath() == test::AtspiListener::pathOf(target))
+        struct Tabbing {
+            int presses = 0;
+            QPointer<QWidget> before;
+            int heard = -1;
+        };
+        auto tabbing = std::make_shared<Tabbing>();
+        return [this, target = std::move(target), limit, tabbing] {
+            QWidget* wanted = target();
+            if (!wanted)
+                return false;
+            if (wanted->hasFocus() && m_listener->focusedPath() == test::AtspiListener::pathOf(wanted))
                 return true;
-            const bool moved = QApplication::focusWidget() != m_tabbing.before && m_listener->focusMoves() > m_tabbing.heard;
-            if (m_tabbing.presses < limit && (m_tabbing.presses == 0 || moved)) {
-                m_tabbing.before = QApplication::focusWidget();
-                m_tabbing.heard = m_listener->focusMoves();
-                ++m_tabbing.presses;
+            const bool moved = QApplication::focusWidget() != tabbing->before && m_listener->focusMoves() > tabbing->heard;
+            if (tabbing->presses < limit && (tabbing->presses == 0 || moved)) {
+                tabbing->before = QApplication::focusWidget();
+                tabbing->heard = m_listener->focusMoves();
+                ++tabbing->presses;
                 m_keys->press("Tab");
             }
             return false;
@@ -1870,16 +1887,9 @@ private:
         using namespace test::xserver;
         return QStringLiteral("X input focus %1, _NET_ACTIVE_WINDOW %2; Qt active window %3, focus %4; heard: %5")
             .arg(windowText(inputFocus()), windowText(activeWindow()), described(QApplication::activeWindow()),
-                 described(QApplication::focusWidget()), m_listener->heard().right(1500));
+                 described(QApplication::focusWidget()), m_listener->heard().right(200));
     }
 
-    struct Tabbing {
-        QWidget* target = nullptr;
-        int presses = 0;
-        QWidget* before = nullptr;
-        int heard = -1;
-    };
-    Tabbing m_tabbing;
     std::unique_ptr<test::XServerKeys> m_keys;
     std::unique_ptr<test::AtspiListener> m_listener;
 };

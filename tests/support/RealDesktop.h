@@ -6,6 +6,7 @@
 #include "XServerKeys.h"
 #include "XServerQueries.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QProcessEnvironment>
@@ -93,7 +94,11 @@ inline QString probeFaultOnARealDesktop(bool windowManager, const QString& probe
 {
     RealDesktop desktop;
     const QString missing = desktop.start(windowManager);
-    return missing.isEmpty() ? desktop.runProbe(probeClass) : missing;
+    const QString fault = missing.isEmpty() ? desktop.runProbe(probeClass) : missing;
+    // Whole here: a failure's message is cut at a thousand characters.
+    if (!fault.isEmpty())
+        qWarning().noquote() << fault;
+    return fault;
 }
 
 // In a probe: empty when it runs on the desktop a RealDesktop made, as that desktop was asked
