@@ -1,6 +1,6 @@
-# Run by CTest for an area run as several entries: every test class the executable registers must
-# be named by exactly one entry, so that a new class is never left out and none runs twice, and no
-# entry may name a class the executable does not have.
+# Run by CTest for an area run as several entries: every test class the executable registers but a
+# probe (run only as its own test's child) must be named by exactly one entry, so that a new class
+# is never left out and none runs twice, and no entry may name a class the executable does not have.
 # -DBINARY=<test executable> -DENTRIES=<entry>:<Class>,<Class>|<entry>:<Class>|…
 cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND "${BINARY}" --list-classes OUTPUT_VARIABLE listed RESULT_VARIABLE status)
@@ -28,6 +28,10 @@ foreach(entry ${entries})
   endforeach()
 endforeach()
 foreach(class ${classes})
+  # A probe runs only as the child its test starts, never as an entry of its own.
+  if(class MATCHES "Probe$")
+    continue()
+  endif()
   if(NOT class IN_LIST named)
     list(APPEND faults "${class} is in no entry: add it to one in the area's CTestEntries.cmake")
   endif()

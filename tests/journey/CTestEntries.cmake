@@ -3,6 +3,7 @@
 set(TOVAN_TEST_ENTRIES
   "start:JourneyStartTest,JourneySignInTest,JourneyWindowTitleTest"
   "keyboard:JourneyKeyboardTest"
+  "desktop:JourneyOnTheDesktopTest"
   "accessible_tree:JourneyAccessibleTreeTest"
   "small_windows:JourneySmallWindowsTest,JourneySettingsTest,JourneySchemesTest"
   "reader:JourneyReaderTest,JourneyOwnFilesTest"

@@ -2,8 +2,11 @@
 #include "AccessibleEventRecorder.h"
 #include "AnnouncementLog.h"
 #include "FocusInSight.h"
+#include "KeyRoad.h"
 #include "JourneyRig.h"
 #include "JourneySheets.h"
+#include "RealDesktop.h"
+#include "XServerKeys.h"
 #include "TestAwait.h"
 
 #include "app/TovanAppearance.h"
@@ -39,6 +42,7 @@
 #include "home/view/HomeRecentWorkspaceRowView.h"
 #include "mindmap/model/FirstPrinciplesMindMapViewModel.h"
 #include "mindmap/view/FirstPrinciplesMindMapScreen.h"
+#include "platform/supabase/SessionStore.h"
 #include "sources/view/SourceUploadView.h"
 #include "workspaces/view/WorkspaceContextBar.h"
 #include "review/model/WorkspaceReviewModel.h"
@@ -81,6 +85,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
@@ -239,6 +244,24 @@ bool backFromSheet(Journey& j, QWidget* sheet)
         return false;
     j.app->window()->activateWindow();
     return QTest::qWaitForWindowActive(j.app->window());
+}
+
+// Where "Add sources" is opened from, as a test's rows.
+void addSourcesFromRows()
+{
+    QTest::addColumn<bool>("fromCanvas");
+    QTest::newRow("sources") << false;
+    QTest::newRow("canvas") << true;
+}
+
+// A short text file to add, in the journey's folder: its path, empty when it could not be written.
+QString osmosisFile(Journey& j)
+{
+    const QString path = j.dir.filePath(QStringLiteral("osmosis.txt"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write("Water moves across a membrane toward the side with more solute.") < 0)
+        return {};
+    return path;
 }
 
 // A sheet that asks for "DELETE": its field has focus as it shows; the word typed, Return confirms.
@@ -760,23 +783,14 @@ private Q_SLOTS:
 
     // Finish in "Add sources" by keys, from the workspace's sources and from the canvas: the
     // keyboard is back on a control a screen reader names, in sight and ringed.
-    void finishInAddSourcesLeavesTheKeyboardOnANamedControl_data()
-    {
-        QTest::addColumn<bool>("fromCanvas");
-        QTest::newRow("sources") << false;
-        QTest::newRow("canvas") << true;
-    }
+    void finishInAddSourcesLeavesTheKeyboardOnANamedControl_data() { addSourcesFromRows(); }
     void finishInAddSourcesLeavesTheKeyboardOnANamedControl()
     {
         QFETCH(bool, fromCanvas);
         Journey j{kArea};
         QVERIFY(signedInAndActive(j, fromCanvas ? QStringLiteral("finish-canvas") : QStringLiteral("finish-sources")));
-        const QString path = j.dir.filePath(QStringLiteral("osmosis.txt"));
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("Water moves across a membrane toward the side with more solute.");
-        }
+        const QString path = osmosisFile(j);
+        QVERIFY(!path.isEmpty());
         SourceUploadView* sheet = nullptr;
         if (fromCanvas) {
             QVERIFY(canvasForFocus(j));
@@ -1560,7 +1574,329 @@ private Q_SLOTS:
     }
 };
 
+// The keyboard's roads and a click's through the desktop, as a person walks them: keys and clicks
+// sent through the X server, a screen reader's listener on the accessibility bus, under openbox
+// and with no window manager.
+class JourneyOnTheDesktopTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void onARealDesktop_data() { test::realDesktopRows(); }
+    void onARealDesktop()
+    {
+        QFETCH(bool, windowManager);
+        const QString fault = test::probeFaultOnARealDesktop(windowManager, QStringLiteral("JourneyOnTheDesktopProbe"));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+};
+
+// Runs only on the desktop the test above makes, with a screen reader's listener of its own.
+class JourneyOnTheDesktopProbe : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty(test::kRealDesktopProbe))
+            QSKIP("run by JourneyOnTheDesktopTest under Xvfb");
+        const QString unready = test::startOnARealDesktop(m_keys, m_listener);
+        QVERIFY2(unready.isEmpty(), qPrintable(unready));
+        TovanMotionPreference::shared().setOverride(true);
+    }
+    void cleanupTestCase() { TovanMotionPreference::shared().setOverride(std::nullopt); }
+
+    // "Add sources" by keys, from the workspace's sources (Tab to "Upload", Return) and from the
+    // canvas: Tab to "Browse files", Return, the path typed into the file dialog, Return, Tab to
+    // Finish, Return. Back in the window, the keyboard is on a control a reader names, in sight and
+    // ringed.
+    void finishInAddSourcesLeavesTheKeyboardOnANamedControl_data() { addSourcesFromRows(); }
+    void finishInAddSourcesLeavesTheKeyboardOnANamedControl()
+    {
+        QFETCH(bool, fromCanvas);
+        Journey j{kArea};
+        QVERIFY(onTheDesktop(j, fromCanvas ? QStringLiteral("desktop-finish-canvas") : QStringLiteral("desktop-finish")));
+        const QString path = osmosisFile(j);
+        QVERIFY(!path.isEmpty());
+        test::KeyRoad road;
+        std::function<QWidget*()> shownSheet;
+        std::function<qsizetype()> listed;
+        if (fromCanvas) {
+            QVERIFY(canvasForFocus(j));
+            auto* canvas = qobject_cast<NotebookCanvasView*>(j.workspaces()->currentScreen());
+            QWidget* field = canvas->composer()->card()->textField();
+            // Where a learner's Tabs bring the keyboard; the road starts there.
+            field->setFocus(Qt::TabFocusReason);
+            road.then(QStringLiteral("the composer has the keyboard"),
+                      [&, field] { return field->hasFocus() && m_listener->focusedPath() == test::AtspiListener::pathOf(field); },
+                      [canvas] { canvas->setSourceUploadPresented(true); }); // as the composer's "Add sources" does
+            shownSheet = [canvas] { return canvas->sourceUploadSheet(); };
+            listed = [canvas] { return qsizetype(canvas->model().sources().size()); };
+        } else {
+            WorkspaceSourcesView* sources = sourcesSection(j);
+            QVERIFY(sources);
+            auto* screen = qobject_cast<WorkspaceExperienceView*>(j.workspaces()->currentScreen());
+            road.then(QStringLiteral("Tab reaches Upload"),
+                      tabbingTo([screen]() -> QWidget* { return screen->contextBar()->primaryButton(); }, 80),
+                      [&] { QVERIFY(m_keys->press("Return")); });
+            shownSheet = [screen] { return screen->uploadSheet(); };
+            listed = [sources] {
+                const SourceDirectorySnapshot* snapshot = sources->model()->loadedSnapshot();
+                return snapshot ? snapshot->sources.size() : qsizetype(0);
+            };
+        }
+        const qsizetype before = listed();
+        QPointer<SourceUploadView> sheet;
+        QPointer<QFileDialog> dialog;
+        QLineEdit* name = nullptr;
+        road.then(QStringLiteral("the sheet has the keyboard"), [&] {
+            sheet = qobject_cast<SourceUploadView*>(shownSheet());
+            return sheet && sheet->isVisible() && m_listener->activeWindowPath() == test::AtspiListener::pathOf(sheet->window())
+                   && test::xserver::hasTheKeyboard(sheet->window());
+        });
+        road.then(QStringLiteral("Tab reaches Browse files"),
+                  tabbingTo([&]() -> QWidget* { return sheet ? sheet->browseButton() : nullptr; }, 12),
+                  [&] { QVERIFY(m_keys->press("Return")); });
+        road.then(QStringLiteral("the file dialog has the keyboard in its name field"), [&] {
+            dialog = shownFileDialog();
+            name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+            return name && m_listener->focusedPath() == test::AtspiListener::pathOf(name) && test::xserver::hasTheKeyboard(dialog);
+        }, [&] { QVERIFY(m_keys->type(path)); });
+        road.then(QStringLiteral("the path is typed"), [&] { return dialog && name->text() == path; },
+                  [&] { QVERIFY(m_keys->press("Return")); });
+        road.then(QStringLiteral("the file is added"), [&] {
+            return !shownFileDialog() && sheet && sheet->statusText() == QLatin1String("1 ready to parse");
+        });
+        road.then(QStringLiteral("Tab reaches Finish"),
+                  tabbingTo([&]() -> QWidget* { return sheet ? sheet->finishButton() : nullptr; }, 12),
+                  [&] { QVERIFY(m_keys->press("Return")); });
+        road.then(QStringLiteral("the sheet is gone"), [&] { return !sheet || !sheet->isVisible(); });
+        QString stopped = road.walk();
+        QVERIFY2(stopped.isEmpty(), qPrintable(stopped + QStringLiteral(": ") + situation()));
+        // Once the new source is listed and its processing told, and again once that card is gone.
+        BackgroundActivityManager* activities = j.environment->backgroundActivities();
+        QVERIFY(QTest::qWaitFor([&] {
+            const QList<BackgroundActivity> shown = activities->visibleActivities();
+            return listed() > before && !shown.isEmpty()
+                   && std::none_of(shown.begin(), shown.end(),
+                                   [](const BackgroundActivity& a) { return a.state == BackgroundActivityState::inProgress; });
+        }, journeyPatience));
+        QString lost = keyboardLandedFault(j);
+        QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("with the processing told: ") + lost));
+        QVERIFY(QTest::qWaitFor([&] { return activities->visibleActivities().isEmpty(); }, journeyPatience));
+        lost = keyboardLandedFault(j);
+        QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("once its card is gone: ") + lost));
+    }
+
+    // An answer cut off, Tab to Try again, Space or Return, and the answer comes: the keyboard is on
+    // a control a reader names, in sight and ringed.
+    void aSuccessfulTryAgainLeavesTheKeyboardOnANamedControl_data()
+    {
+        QTest::addColumn<QByteArray>("key");
+        QTest::newRow("Space") << QByteArray("space");
+        QTest::newRow("Return") << QByteArray("Return");
+    }
+    void aSuccessfulTryAgainLeavesTheKeyboardOnANamedControl()
+    {
+        QFETCH(QByteArray, key);
+        Journey j{kArea};
+        QVERIFY(onTheDesktop(j, QStringLiteral("desktop-retry")));
+        QVERIFY(canvasForFocus(j));
+        auto* canvas = qobject_cast<NotebookCanvasView*>(j.workspaces()->currentScreen());
+        QPlainTextEdit* field = canvas->composer()->card()->textField();
+        // Where a learner's Tabs bring the keyboard; the road starts here.
+        field->setFocus(Qt::TabFocusReason);
+        QVERIFY(j.server.failNext(QStringLiteral("POST /v1/questions"), {.cutAfterEvents = 2}));
+        const QString question = QStringLiteral("Why do cells need oxygen?");
+        QWidget* tryAgain = nullptr;
+        test::KeyRoad road;
+        road.then(QStringLiteral("the composer has the keyboard"),
+                  [&] { return field->hasFocus() && m_listener->focusedPath() == test::AtspiListener::pathOf(field); },
+                  [&] { QVERIFY(m_keys->type(question)); });
+        road.then(QStringLiteral("the question is typed"), [&] { return field->toPlainText() == question; },
+                  [&] { QVERIFY(m_keys->press("Return")); });
+        road.then(QStringLiteral("the answer fails with Try again"), [&] {
+            for (QAbstractButton* b : canvas->findChildren<QAbstractButton*>())
+                if (b->isVisible() && b->text() == QLatin1String("Try again"))
+                    tryAgain = b;
+            return tryAgain != nullptr;
+        });
+        road.then(QStringLiteral("Tab reaches Try again"), tabbingTo([&] { return tryAgain; }, 40),
+                  [&] { QVERIFY(m_keys->press(key.constData())); });
+        road.then(QStringLiteral("the answer comes"), [&] {
+            const auto selected = canvas->model().selectedQuestionID();
+            const auto asked = selected ? canvas->model().question(*selected) : std::nullopt;
+            return asked && asked->answerStatus == CanvasAnswerStatus::ready;
+        });
+        const QString stopped = road.walk();
+        QVERIFY2(stopped.isEmpty(), qPrintable(stopped + QStringLiteral(": ") + situation()));
+        const QString lost = keyboardLandedFault(j);
+        QVERIFY2(lost.isEmpty(), qPrintable(lost));
+    }
+
+    // From the workspace list to a source's detail and back, by clicks alone: no ring anywhere on
+    // the way, neither on a detail's "Sources" nor around the list.
+    void aClickedWayToASourceAndBackShowsNoRing()
+    {
+        Journey j{kArea};
+        QVERIFY(onTheDesktop(j, QStringLiteral("desktop-clicked")));
+        KeyboardFocusRing& ring = KeyboardFocusRing::install();
+        const auto click = [&](QWidget* widget) {
+            const QPoint at = widget->mapToGlobal(widget->rect().center());
+            QVERIFY(m_keys->click(at.x(), at.y()));
+        };
+        const auto ringed = [&](const QString& where) {
+            settledWithTheServer();
+            QWidget* around = ring.ringedWidget();
+            return around ? QStringLiteral("%1: ringed %2 \"%3\" (%4)")
+                                .arg(where, QString::fromLatin1(around->metaObject()->className()), around->accessibleName(), situation())
+                          : QString();
+        };
+        QAbstractButton* workspace = nullptr;
+        QVERIFY(QTest::qWaitFor([&] {
+            for (HomeRecentWorkspaceRowView* row : j.workspaces()->findChildren<HomeRecentWorkspaceRowView*>())
+                if (row->button() && row->button()->isVisible()
+                    && row->button()->accessibleName().startsWith(QStringLiteral("Resume Cell Biology,")))
+                    workspace = row->button();
+            return workspace && j.routeSettled(0);
+        }, journeyPatience));
+        QString shown = ringed(QStringLiteral("home"));
+        QVERIFY2(shown.isEmpty(), qPrintable(shown));
+        click(workspace);
+        auto* screen = j.waitForScreen<WorkspaceExperienceView>([](WorkspaceExperienceView* v) {
+            return v->model()->loaded() && !v->model()->loaded()->refreshing && qobject_cast<WorkspaceOverview*>(v->content());
+        });
+        QVERIFY(screen);
+        QVERIFY(j.routeSettled());
+        shown = ringed(QStringLiteral("the workspace"));
+        QVERIFY2(shown.isEmpty(), qPrintable(shown));
+        auto* tabs = screen->contextBar()->findChild<WorkspaceContextTabTrack*>();
+        QVERIFY(tabs && tabs->tab(WorkspaceSection::sources));
+        click(tabs->tab(WorkspaceSection::sources));
+        WorkspaceSourcesView* sources = nullptr;
+        QVERIFY(QTest::qWaitFor([&] {
+            sources = qobject_cast<WorkspaceSourcesView*>(screen->content());
+            return sources && sources->face() == WorkspaceSourcesView::Face::loadedList && sources->table()->rows().size() > 1;
+        }, journeyPatience));
+        QVERIFY(j.routeSettled());
+        shown = ringed(QStringLiteral("the sources"));
+        QVERIFY2(shown.isEmpty(), qPrintable(shown));
+        for (const int row : {0, 1}) {
+            click(sources->table()->rows().at(row)->openButton());
+            SourceDetailView* detail = nullptr;
+            QVERIFY(QTest::qWaitFor([&] {
+                return (detail = sources->presenter()->detailView()) && detail->face() == SourceDetailView::Face::loaded;
+            }, journeyPatience));
+            QVERIFY(j.routeSettled());
+            shown = ringed(QStringLiteral("detail %1").arg(row));
+            QVERIFY2(shown.isEmpty(), qPrintable(shown));
+            auto* back = detail->findChild<QToolButton*>(QStringLiteral("sourcesButton"));
+            QVERIFY(back);
+            click(back);
+            QVERIFY(QTest::qWaitFor([&] { return sources->face() == WorkspaceSourcesView::Face::loadedList; }, journeyPatience));
+            QVERIFY(j.routeSettled());
+            shown = ringed(QStringLiteral("back from detail %1").arg(row));
+            QVERIFY2(shown.isEmpty(), qPrintable(shown));
+        }
+    }
+
+private:
+    // Signed in, the window at a size the screen holds, and heard active with the X keyboard on it.
+    bool onTheDesktop(Journey& j, const QString& run)
+    {
+        // The desktop's buses have no keyring: the session is kept in memory.
+        j.adjustSeams = [](AppEnvironment::Seams& seams) { seams.sessionStore = std::make_shared<InMemorySessionStore>(); };
+        if (!journeySignedIn(j, run))
+            return false;
+        j.app->window()->resize(1100, 720);
+        j.app->window()->activateWindow();
+        return QTest::qWaitFor([&] {
+            return m_listener->activeWindowPath() == test::AtspiListener::pathOf(j.app->window())
+                   && test::xserver::hasTheKeyboard(j.app->window());
+        }, journeyPatience);
+    }
+
+    // Presses Tab, each time once the last one moved the focus (as Qt and the reader both say),
+    // until `target` (asked when the stop is reached) is heard focused; at most `limit` presses.
+    std::function<bool()> tabbingTo(std::function<QWidget*()> target, int limit)
+    {
+        struct Tabbing {
+            int presses = 0;
+            QPointer<QWidget> before;
+            int heard = -1;
+        };
+        auto tabbing = std::make_shared<Tabbing>();
+        return [this, target = std::move(target), limit, tabbing] {
+            QWidget* wanted = target();
+            if (!wanted)
+                return false;
+            if (wanted->hasFocus() && m_listener->focusedPath() == test::AtspiListener::pathOf(wanted))
+                return true;
+            const bool moved = QApplication::focusWidget() != tabbing->before && m_listener->focusMoves() > tabbing->heard;
+            if (tabbing->presses < limit && (tabbing->presses == 0 || moved)) {
+                tabbing->before = QApplication::focusWidget();
+                tabbing->heard = m_listener->focusMoves();
+                ++tabbing->presses;
+                m_keys->press("Tab");
+            }
+            return false;
+        };
+    }
+
+    // Where the keyboard landed: empty when a reader hears it on a named control in the active
+    // window, which is in sight and ringed; else where it is.
+    QString keyboardLandedFault(Journey& j)
+    {
+        QWidget* window = j.app->window();
+        const bool heard = QTest::qWaitFor([&] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && focus->window() == window && m_listener->focusedPath() == test::AtspiListener::pathOf(focus)
+                   && m_listener->activeWindowPath() == test::AtspiListener::pathOf(window);
+        }, journeyPatience);
+        settledWithTheServer();
+        const QString path = m_listener->focusedPath();
+        const QString said = QStringLiteral("%1 \"%2\"").arg(m_listener->roleOf(path), m_listener->nameOf(path));
+        if (!heard)
+            return QStringLiteral("no focus heard in the window (last heard: %1; %2)").arg(said, situation());
+        if (m_listener->nameOf(path).trimmed().isEmpty())
+            return QStringLiteral("the reader hears the focus on %1, unnamed (%2)").arg(said, situation());
+        const QString unseen = test::focusInSightFault(QApplication::focusWidget());
+        return unseen.isEmpty() ? QString() : QStringLiteral("%1: %2 (%3)").arg(said, unseen, situation());
+    }
+
+    // The X server's events of what was sent so far, and what they started, have run.
+    static void settledWithTheServer()
+    {
+        (void)test::xserver::inputFocus();
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    static QFileDialog* shownFileDialog()
+    {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QFileDialog*>(window); dialog && dialog->isVisible())
+                return dialog;
+        return nullptr;
+    }
+
+    // Who has the keyboard, as the X server, Qt and the listener each say: for a failure's message.
+    QString situation() const
+    {
+        const auto described = [](const QWidget* w) {
+            return w ? QStringLiteral("%1 \"%2\" %3").arg(QString::fromLatin1(w->metaObject()->className()), w->accessibleName(), w->objectName())
+                     : QStringLiteral("none");
+        };
+        using namespace test::xserver;
+        return QStringLiteral("X input focus %1, _NET_ACTIVE_WINDOW %2; Qt active window %3, focus %4; heard: %5")
+            .arg(windowText(inputFocus()), windowText(activeWindow()), described(QApplication::activeWindow()),
+                 described(QApplication::focusWidget()), m_listener->heard().right(200));
+    }
+
+    std::unique_ptr<test::XServerKeys> m_keys;
+    std::unique_ptr<test::AtspiListener> m_listener;
+};
+
 TOVAN_TEST(JourneyKeyboardTest)
+TOVAN_TEST(JourneyOnTheDesktopTest)
+TOVAN_TEST(JourneyOnTheDesktopProbe)
 
 } // namespace journeykeyboard
 

@@ -1,9 +1,10 @@
 #include "AccessibilityBus.h"
+#include "KeyRoad.h"
 #include "FakeSourceRepository.h"
 #include "FocusInSight.h"
 #include "HelperProcess.h"
 #include "ManualClock.h"
-#include "ProbeRun.h"
+#include "RealDesktop.h"
 #include "TestRegistry.h"
 #include "XServerKeys.h"
 #include "XServerQueries.h"
@@ -36,63 +37,6 @@ using namespace tovan;
 
 namespace keysthroughthedesktop {
 
-// Set in the environment of the run under the X server the test below starts: "openbox" when a
-// window manager runs there, "none" when none does.
-constexpr const char* kProbe = "TOVAN_KEYS_PROBE";
-
-// A road walked by keys: each stop is reached when its check holds, and then its keys are pressed.
-// The checks are asked on a timer, which runs inside the nested event loops a key opens (a modal
-// file dialog's), so the road goes on through them as a person's hands do. A stop not reached within
-// the suite's patience ends the road there.
-class KeyRoad {
-public:
-    void then(QString stop, std::function<bool()> reached, std::function<void()> keys = {})
-    {
-        m_stops.append({std::move(stop), std::move(reached), std::move(keys)});
-    }
-
-    // Empty once every stop is reached, else the stop where it ended.
-    QString walk()
-    {
-        QTimer tick;
-        tick.setInterval(10);
-        QDeadlineTimer deadline(test::tryPatienceMs);
-        QString fault;
-        qsizetype at = 0;
-        bool busy = false;
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            if (busy || at >= m_stops.size() || !fault.isEmpty())
-                return;
-            busy = true;
-            if (m_stops.at(at).reached()) {
-                if (m_stops.at(at).keys)
-                    m_stops.at(at).keys();
-                ++at;
-                deadline = QDeadlineTimer(test::tryPatienceMs);
-            } else if (deadline.hasExpired()) {
-                fault = m_stops.at(at).stop;
-            }
-            busy = false;
-        });
-        tick.start();
-        // Each stop has its own patience, counted by the tick.
-        (void)QTest::qWaitFor([&] { return at >= m_stops.size() || !fault.isEmpty(); }, 60 * test::tryPatienceMs);
-        const bool walked = at >= m_stops.size() && fault.isEmpty();
-        if (!walked && fault.isEmpty())
-            fault = m_stops.at(at).stop;
-        m_stops.clear();
-        return walked ? QString() : fault;
-    }
-
-private:
-    struct Stop {
-        QString stop;
-        std::function<bool()> reached;
-        std::function<void()> keys;
-    };
-    QList<Stop> m_stops;
-};
-
 QString describe(const QWidget* w)
 {
     if (!w)
@@ -116,51 +60,11 @@ QFileDialog* shownFileDialog()
 class KeysThroughTheDesktopTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void onARealDesktop_data()
-    {
-        QTest::addColumn<bool>("windowManager");
-        QTest::newRow("under openbox") << true;
-        QTest::newRow("with no window manager") << false;
-    }
+    void onARealDesktop_data() { test::realDesktopRows(); }
     void onARealDesktop()
     {
         QFETCH(bool, windowManager);
-        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
-            QSKIP("Xvfb is not installed (scripts/bootstrap installs it)");
-        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-        QVERIFY2(!windowManager || !openbox.isEmpty(), "the window manager is missing (scripts/bootstrap installs openbox)");
-        QTemporaryDir home;
-        QVERIFY(home.isValid());
-        const QString runtime = home.filePath(QStringLiteral("runtime"));
-        QVERIFY(QDir().mkdir(runtime));
-        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "AT_SPI_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS"})
-            environment.remove(QString::fromLatin1(name));
-        // Neither the window manager nor the file dialog reads anything of the user's.
-        environment.insert(QStringLiteral("HOME"), home.path());
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-
-        test::HelperProcess server;
-        const QString display = test::startXvfb(server, environment);
-        QVERIFY2(!display.isEmpty(), "Xvfb gave no display");
-        environment.insert(QStringLiteral("DISPLAY"), display);
-        test::HelperProcess manager;
-        manager.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        if (windowManager)
-            QVERIFY(manager.start(openbox, {QStringLiteral("--sm-disable")}, environment));
-        test::AccessibilityBuses buses;
-        const QString notStarted = buses.start(home, environment);
-        QVERIFY2(notStarted.isEmpty(), qPrintable(notStarted));
-
-        test::HelperProcess probe;
-        QProcessEnvironment onDisplay = test::onARealDisplay(buses.forApplication(environment));
-        onDisplay.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        onDisplay.insert(QString::fromLatin1(keysthroughthedesktop::kProbe),
-                         windowManager ? QStringLiteral("openbox") : QStringLiteral("none"));
-        // Every wait of the probe is patient: on a busy machine its run takes minutes.
-        const QString fault = test::probeFault(probe, QStringLiteral("KeysThroughTheDesktopProbe"), onDisplay, 15 * 60 * 1000);
+        const QString fault = test::probeFaultOnARealDesktop(windowManager, QStringLiteral("KeysThroughTheDesktopProbe"));
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 };
@@ -171,22 +75,10 @@ class KeysThroughTheDesktopProbe : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        using namespace keysthroughthedesktop;
-        if (qEnvironmentVariableIsEmpty(kProbe))
+        if (qEnvironmentVariableIsEmpty(test::kRealDesktopProbe))
             QSKIP("run by KeysThroughTheDesktopTest under Xvfb");
-        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        QVERIFY(test::xserver::connection());
-        if (qEnvironmentVariable(kProbe) == QLatin1String("openbox")) {
-            QVERIFY(QTest::qWaitFor([] { return test::xserver::aWindowManagerRuns(); }, test::tryPatienceMs));
-            QVERIFY2(test::xserver::aWindowFramedSoon(), "the window manager framed no window in a minute");
-        } else {
-            QVERIFY(!test::xserver::aWindowManagerRuns());
-        }
-        m_keys = std::make_unique<test::XServerKeys>();
-        QVERIFY(m_keys->isReady());
-        m_listener = std::make_unique<test::AtspiListener>();
-        const QString deaf = m_listener->startListening();
-        QVERIFY2(deaf.isEmpty(), qPrintable(deaf));
+        const QString unready = test::startOnARealDesktop(m_keys, m_listener);
+        QVERIFY2(unready.isEmpty(), qPrintable(unready));
     }
 
     // "Add sources" by keys alone: Tab to "Browse files", Return, the file's path typed into the
@@ -242,9 +134,9 @@ private Q_SLOTS:
         };
         const auto focusMoved = [&] { return m_listener->focusMoves() > movesBefore; };
 
-        KeyRoad road;
+        test::KeyRoad road;
         road.then(QStringLiteral("the sheet has the keyboard"),
-                  [&] { return m_listener->activeWindowPath() == sheetPath && x11Focus(sheet); },
+                  [&] { return m_listener->activeWindowPath() == sheetPath && test::xserver::hasTheKeyboard(sheet); },
                   [&] { pressed("Tab"); });
         road.then(QStringLiteral("Tab reaches Browse files"), [&] {
             if (!focusMoved())
@@ -258,7 +150,7 @@ private Q_SLOTS:
         road.then(QStringLiteral("the file dialog has the keyboard in its name field"), [&] {
             dialog = shownFileDialog();
             name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-            return name && m_listener->focusedPath() == AtspiListener::pathOf(name) && x11Focus(dialog);
+            return name && m_listener->focusedPath() == AtspiListener::pathOf(name) && test::xserver::hasTheKeyboard(dialog);
         }, [&] { QVERIFY(m_keys->type(file.fileName())); });
         road.then(QStringLiteral("the path is typed"), [&] { return dialog && name->text() == file.fileName(); },
                   [&] { pressed("Return"); });
@@ -275,7 +167,7 @@ private Q_SLOTS:
         QCOMPARE(m_listener->nameOf(AtspiListener::pathOf(finish)), QStringLiteral("Finish"));
         QVERIFY2(m_listener->hasState(AtspiListener::pathOf(finish), 12), qPrintable(situation(sheet)));
         QVERIFY2(m_listener->hasState(sheetPath, 1), qPrintable(situation(sheet)));
-        QVERIFY2(x11Focus(sheet), qPrintable(situation(sheet)));
+        QVERIFY2(test::xserver::hasTheKeyboard(sheet), qPrintable(situation(sheet)));
         const QString unseen = test::focusInSightFault(finish);
         QVERIFY2(unseen.isEmpty(), qPrintable(unseen));
 
@@ -299,15 +191,6 @@ private Q_SLOTS:
     }
 
 private:
-    // Whether the X server has the keyboard on `window` and, under a window manager, says it is
-    // the active one.
-    static bool x11Focus(const QWidget* window)
-    {
-        const auto id = xcb_window_t(window->winId());
-        return test::xserver::inputFocus() == id
-               && (!test::xserver::aWindowManagerRuns() || test::xserver::activeWindow() == id);
-    }
-
     // Who has the keyboard, as the X server, Qt and the listener each say: for a failure's message.
     QString situation(const QWidget* sheet) const
     {

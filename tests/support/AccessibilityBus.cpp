@@ -223,6 +223,13 @@ QString AtspiListener::nameOf(const QString& path)
     return qvariant_cast<QDBusVariant>(reply.arguments().first()).variant().toString();
 }
 
+QString AtspiListener::roleOf(const QString& path)
+{
+    const QDBusMessage reply = ask(path, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetRoleName"), {});
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() ? reply.arguments().first().toString()
+                                                                                      : QString();
+}
+
 bool AtspiListener::hasState(const QString& path, int state)
 {
     const QDBusMessage reply = ask(path, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetState"), {});

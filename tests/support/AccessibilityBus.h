@@ -88,9 +88,10 @@ public:
     // What was heard of focus and windows, oldest first, for a failure's message.
     QString heard() const { return m_heard.join(QStringLiteral("; ")); }
 
-    // Asked over the bus, as a reader asks: the object's name, and whether its states hold
+    // Asked over the bus, as a reader asks: the object's name, its role's name, and whether its states hold
     // `state` (an AT-SPI state number: 1 active, 12 focused). Empty / false when unanswered.
     QString nameOf(const QString& path);
+    QString roleOf(const QString& path);
     bool hasState(const QString& path, int state);
 
 private Q_SLOTS:

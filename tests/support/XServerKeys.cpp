@@ -69,4 +69,16 @@ bool XServerKeys::type(const QString& text)
     return true;
 }
 
+bool XServerKeys::click(int x, int y)
+{
+    if (!m_display->x)
+        return false;
+    // On the default screen; the motion first, so the press lands where the pointer now is.
+    XTestFakeMotionEvent(m_display->x, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(m_display->x, Button1, True, CurrentTime);
+    XTestFakeButtonEvent(m_display->x, Button1, False, CurrentTime);
+    XSync(m_display->x, False);
+    return true;
+}
+
 } // namespace tovan::test

@@ -6,7 +6,7 @@
 
 namespace tovan::test {
 
-// A keyboard as a person's: keys pressed through the X server (XTest), delivered to whichever
+// A keyboard (and a mouse) as a person's: keys pressed through the X server (XTest), delivered to whichever
 // window has the X input focus, on a connection of its own. Qt sees them as it sees a real
 // keyboard's, after the window system's activation and focus hand-off.
 class XServerKeys {
@@ -23,6 +23,9 @@ public:
     bool press(const char* keyName, bool shift = false);
     // Each character of `text` typed (printable ASCII), Shift held where the keymap puts it.
     bool type(const QString& text);
+    // The pointer moved to `x`, `y` on the screen (root coordinates) and its left button clicked
+    // there, as a person's mouse does.
+    bool click(int x, int y);
 
 private:
     struct Display;

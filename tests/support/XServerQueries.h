@@ -110,6 +110,14 @@ inline xcb_window_t activeWindow()
     return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
 }
 
+// Whether the X server has the keyboard on `window` and, under a window manager, says it is the
+// active one.
+inline bool hasTheKeyboard(const QWidget* window)
+{
+    const auto id = xcb_window_t(window->winId());
+    return inputFocus() == id && (!aWindowManagerRuns() || activeWindow() == id);
+}
+
 inline QString windowText(xcb_window_t window)
 {
     return window == XCB_NONE ? QStringLiteral("none") : QStringLiteral("0x") + QString::number(window, 16);
