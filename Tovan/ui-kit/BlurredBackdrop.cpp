@@ -27,6 +27,26 @@ BlurredBackdrop::BlurredBackdrop(QWidget* source, double radius, QWidget* parent
     source->installEventFilter(this);
     setGeometry(source->geometry());
     hide();
+    // The blur runs on the next turn of the event loop, after the frame that asked for it.
+    m_blurRunner = [this](QImage image, double radius, std::function<void(QImage)> done) {
+        QMetaObject::invokeMethod(
+            this, [image = std::move(image), radius, done = std::move(done)] { done(blurred(image, radius)); },
+            Qt::QueuedConnection);
+    };
+}
+
+void BlurredBackdrop::setBlurRunner(BlurRunner runner)
+{
+    m_blurRunner = std::move(runner);
+}
+
+QImage BlurredBackdrop::blurred(QImage image, double radius)
+{
+    const qreal ratio = image.devicePixelRatio();
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    qt_blurImage(image, radius, false);
+    image.setDevicePixelRatio(ratio);
+    return image;
 }
 
 void BlurredBackdrop::setShown(bool shown, bool animated)
@@ -35,8 +55,8 @@ void BlurredBackdrop::setShown(bool shown, bool animated)
         return;
     m_shown = shown;
     if (shown) {
-        if (m_picture.isNull() && m_source)
-            makePicture();
+        // The picture is made once the backdrop has been drawn (see paintEvent), so the sheet
+        // opening with it is on screen first.
         if (m_source)
             setGeometry(m_source->geometry());
         show();
@@ -58,6 +78,8 @@ void BlurredBackdrop::finishHiding()
 {
     hide();
     m_picture = QPixmap();
+    m_blurring = false;
+    ++m_generation;
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
@@ -81,13 +103,26 @@ void BlurredBackdrop::makePicture()
     if (!m_source || m_source->size().isEmpty())
         return;
     const QPixmap grabbed = m_source->grab();
-    QImage image = grabbed.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int generation = ++m_generation;
+    m_blurring = true;
     // The blur reads device pixels; the radius is given in points.
-    qt_blurImage(image, m_radius * grabbed.devicePixelRatio(), false);
-    image.setDevicePixelRatio(grabbed.devicePixelRatio());
-    m_picture = QPixmap::fromImage(std::move(image));
+    m_blurRunner(grabbed.toImage(), m_radius * grabbed.devicePixelRatio(),
+                 [guard = QPointer<BlurredBackdrop>(this), generation](QImage image) {
+                     if (guard)
+                         guard->takePicture(std::move(image), generation);
+                 });
+}
+
+void BlurredBackdrop::takePicture(QImage blurredImage, int generation)
+{
+    if (generation != m_generation)
+        return;
+    m_blurring = false;
+    if (!m_shown)
+        return;
+    m_picture = QPixmap::fromImage(std::move(blurredImage));
     ++m_pictureCount;
-    update();
+    setOpacity(m_opacity);
 }
 
 bool BlurredBackdrop::eventFilter(QObject* watched, QEvent* event)
@@ -102,6 +137,9 @@ bool BlurredBackdrop::eventFilter(QObject* watched, QEvent* event)
 
 void BlurredBackdrop::paintEvent(QPaintEvent*)
 {
+    // This frame goes out first; the picture is taken on the next turn of the event loop.
+    if (m_shown && m_picture.isNull() && !m_blurring)
+        sourceChanged();
     if (m_opacity <= 0)
         return;
     QPainter painter(this);

@@ -1,17 +1,22 @@
 #pragma once
 
+#include <QImage>
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
+
+#include <functional>
 
 namespace tovan {
 
 class EasedValue;
 
-// What lies behind a sheet, blurred: one picture of `source`, made when the sheet opens and again
+// What lies behind a sheet, blurred: one picture of `source`, made as the sheet opens and again
 // only when the source changes size or its owner says that what it shows has changed. A child of
 // the source that repaints (a turning beam, a spinner) never renders the blur again; it goes on
-// under the picture, unseen. The picture fades in and out with an ease-out of 0.16 s, at once under
+// under the picture, unseen. The sheet's first frame never waits for the picture: the source is
+// taken once the backdrop has been drawn, and blurred on a later turn of the event loop; until it comes the
+// backdrop draws the window's colour at its opacity. The picture fades in and out with an ease-out of 0.16 s, at once under
 // reduce motion. It takes no input, so the pointer reaches whatever lies beneath.
 class BlurredBackdrop : public QWidget {
     Q_OBJECT
@@ -31,6 +36,12 @@ public:
     // Pictures made so far; tests and benchmarks watch it.
     int pictureCount() const { return m_pictureCount; }
 
+    // Blurs `image` by `radius` device pixels and hands the result to `done` on this thread; by
+    // default on the next turn of the event loop. Tests put in one that holds the work until they release it.
+    using BlurRunner = std::function<void(QImage image, double radius, std::function<void(QImage)> done)>;
+    void setBlurRunner(BlurRunner runner);
+    static QImage blurred(QImage image, double radius);
+
     static constexpr int fadeMilliseconds = 160;
 
 protected:
@@ -39,6 +50,7 @@ protected:
 
 private:
     void makePicture();
+    void takePicture(QImage blurredImage, int generation);
     void finishHiding();
     void setOpacity(double opacity);
 
@@ -46,6 +58,10 @@ private:
     double m_radius;
     bool m_shown = false;
     bool m_pictureQueued = false;
+    // A taken picture is being blurred; `m_generation` tells a superseded one from the latest.
+    bool m_blurring = false;
+    int m_generation = 0;
+    BlurRunner m_blurRunner;
     double m_opacity = 0;
     int m_pictureCount = 0;
     QPixmap m_picture;

@@ -41,11 +41,51 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+#include <utility>
+
 using namespace tovan;
 
 namespace workspacelistviewtest {
 using namespace tovan::test;
 using D = HomeDestination;
+
+// Stands in for the backdrop's worker: the blur waits until the test releases it.
+struct HeldBlur {
+    int requests = 0;
+    QImage image;
+    double radius = 0;
+    std::function<void(QImage)> done;
+
+    BlurredBackdrop::BlurRunner runner()
+    {
+        return [this](QImage taken, double takenRadius, std::function<void(QImage)> whenDone) {
+            ++requests;
+            image = std::move(taken);
+            radius = takenRadius;
+            done = std::move(whenDone);
+        };
+    }
+    void release()
+    {
+        auto finish = std::exchange(done, nullptr);
+        finish(BlurredBackdrop::blurred(image, radius));
+    }
+};
+
+// Counts the card's paints and notes whether the blur had been asked for by the first.
+struct CardPaints : QObject {
+    const HeldBlur* blur = nullptr;
+    int paints = 0;
+    int requestsAtFirstPaint = -1;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && ++paints == 1)
+            requestsAtFirstPaint = blur->requests;
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 const QUuid wA = *uuid::parse(QString::fromLatin1(kA));
 const QUuid wB = *uuid::parse(QString::fromLatin1(kB));
@@ -351,6 +391,8 @@ private Q_SLOTS:
         QTRY_COMPARE(view.content(), WorkspaceListView::Content::loaded);
         BlurredBackdrop* backdrop = view.backdrop();
         WorkspaceListNavigator* navigator = view.navigator();
+        HeldBlur held;
+        backdrop->setBlurRunner(held.runner());
         const auto open = [&](bool shown) {
             if (dialog == QLatin1String("settings"))
                 shown ? navigator->openSettings() : navigator->closeSettings();
@@ -361,7 +403,6 @@ private Q_SLOTS:
         };
         open(true);
         QVERIFY(view.isContentBlurred());
-        QCOMPARE(backdrop->pictureCount(), 1);
         QCOMPARE(backdrop->geometry(), view.rect());
         QCOMPARE(runningAnimations(backdrop).size(), fades ? 1 : 0);
         if (fades) {
@@ -370,6 +411,13 @@ private Q_SLOTS:
             finishAnimations(backdrop);
         }
         QCOMPARE(backdrop->opacity(), 1.0);
+        // The picture is taken once the backdrop has been drawn, and is in once its blur is done.
+        QTRY_COMPARE(held.requests, 1);
+        QCOMPARE(backdrop->pictureCount(), 0);
+        held.release();
+        QCOMPARE(backdrop->pictureCount(), 1);
+        QVERIFY(!backdrop->picture().isNull());
+        QCOMPARE(backdrop->picture().deviceIndependentSize().toSize(), view.size());
         // The dialog stands above the picture, sharp.
         QWidget* shown = dialog == QLatin1String("settings") ? static_cast<QWidget*>(view.settingsDialog())
                        : dialog == QLatin1String("search")   ? static_cast<QWidget*>(view.searchDialog())
@@ -383,6 +431,7 @@ private Q_SLOTS:
             QCoreApplication::processEvents();
         }
         QCOMPARE(backdrop->pictureCount(), 1);
+        QCOMPARE(held.requests, 1);
         open(false);
         QVERIFY(!view.isContentBlurred());
         QCOMPARE(runningAnimations(backdrop).size(), fades ? 1 : 0);
@@ -393,6 +442,34 @@ private Q_SLOTS:
         }
         QCOMPARE(backdrop->opacity(), 0.0);
         QVERIFY(!backdrop->isVisible());
+    }
+
+    // The popup's first frame never waits for the blurred picture behind it: its card is drawn
+    // before the blur is even asked for; the picture comes in after.
+    void theNewWorkspacePopupIsDrawnBeforeItsBlur()
+    {
+        using namespace workspacelistviewtest;
+        ViewRig rig;
+        auto& view = rig.show();
+        QTRY_COMPARE(view.content(), WorkspaceListView::Content::loaded);
+        BlurredBackdrop* backdrop = view.backdrop();
+        HeldBlur held;
+        backdrop->setBlurRunner(held.runner());
+        CardPaints paints;
+        paints.blur = &held;
+        view.navigator()->navigate(D::newWorkspace());
+        TovanCreationPopup* popup = view.newWorkspacePopup();
+        QVERIFY(popup);
+        popup->card()->installEventFilter(&paints);
+        QTRY_VERIFY(paints.paints > 0);
+        QCOMPARE(paints.requestsAtFirstPaint, 0);
+        QVERIFY(popup->card()->isVisible());
+        QTRY_COMPARE(held.requests, 1);
+        QVERIFY(backdrop->picture().isNull());
+        held.release();
+        QCOMPARE(backdrop->pictureCount(), 1);
+        QVERIFY(!backdrop->picture().isNull());
+        QVERIFY(popup->isVisible());
     }
 
     void settingsReachableFromAnyScreen()

@@ -2,6 +2,7 @@
 #include "AccessibleEventRecorder.h"
 #include "AnnouncementLog.h"
 #include "FocusInSight.h"
+#include "JourneyPictures.h"
 #include "KeyRoad.h"
 #include "JourneyRig.h"
 #include "JourneySheets.h"
@@ -21,6 +22,7 @@
 #include "assessments/view/SavedAssessmentsPanel.h"
 #include "assessments/view/WorkspaceQuizzesView.h"
 #include "canvas/model/NotebookCanvasModel.h"
+#include "ui-kit/BlurredBackdrop.h"
 #include "canvas/view/NotebookCanvasView.h"
 #include "canvas/view/composer/NotebookCanvasComposer.h"
 #include "canvas/view/modes/CanvasComposerModeControl.h"
@@ -1176,6 +1178,12 @@ private Q_SLOTS:
 
         QTest::keyClick(create, Qt::Key_Space);
         QTRY_VERIFY(navigator->newWorkspacePresented());
+        // The popup over the blurred directory, each size's picture in before it is taken.
+        BlurredBackdrop* backdrop = j.workspaces()->backdrop();
+        shotEverywhere(j, QStringLiteral("new-workspace"), [backdrop] {
+            QTRY_VERIFY(!backdrop->picture().isNull() && backdrop->opacity() == 1.0
+                        && backdrop->picture().deviceIndependentSize().toSize() == backdrop->size());
+        });
     }
 
     // The workspace overview: a notebook row's "…" opens on "Open notebook"; Down to "Delete

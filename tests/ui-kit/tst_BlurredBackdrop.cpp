@@ -63,7 +63,8 @@ private slots:
         QVERIFY(!rig.backdrop->isVisible());
         QCOMPARE(rig.backdrop->pictureCount(), 0);
         rig.backdrop->setShown(true);
-        QCOMPARE(rig.backdrop->pictureCount(), 1);
+        // Taken once the backdrop has been drawn, blurred off the interface thread.
+        QTRY_COMPARE(rig.backdrop->pictureCount(), 1);
         QCOMPARE(rig.backdrop->geometry(), rig.content->geometry());
         QVERIFY(rig.backdrop->testAttribute(Qt::WA_TransparentForMouseEvents));
         // The picture is blurred: the ticker's hard red edge is soft in it.

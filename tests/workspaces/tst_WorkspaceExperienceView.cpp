@@ -625,7 +625,6 @@ private Q_SLOTS:
         rig.showLoaded();
         BlurredBackdrop* backdrop = rig.view->backdrop();
         rig.view->setNewNotebookPresented(true);
-        QCOMPARE(backdrop->pictureCount(), 1);
         QCOMPARE(runningAnimations(backdrop).size(), reduceMotion ? 0 : 1);
         if (!reduceMotion) {
             QCOMPARE(runningAnimations(backdrop).first()->duration(), 160);
@@ -634,6 +633,8 @@ private Q_SLOTS:
             finishAnimations(backdrop);
         }
         QCOMPARE(backdrop->opacity(), 1.0);
+        // The picture follows the popup's first frame.
+        QTRY_COMPARE(backdrop->pictureCount(), 1);
         // The popup lies above the picture.
         const QList<QWidget*> order = rig.view->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
         QVERIFY(order.indexOf(backdrop) < order.indexOf(rig.view->newNotebookPopup()));
