@@ -96,6 +96,18 @@ struct DownloadIntake::Shared {
         writeFailed = write;
         failed = true;
     }
+    // The coding the server named, undone within this download's own limit.
+    void useCoding(const QByteArray& contentEncoding)
+    {
+        try {
+            decoder = ContentDecoder::forCoding(contentEncoding);
+        } catch (...) {
+            fail(std::current_exception());
+            return;
+        }
+        if (decoder)
+            decoder->setLimit(maximumBytes);
+    }
     // Keeps decoded bytes; memory's are appended by the decoder itself.
     void keep(QByteArrayView piece)
     {
@@ -212,14 +224,7 @@ DownloadIntake::~DownloadIntake()
 
 void DownloadIntake::setCoding(const QByteArray& contentEncoding)
 {
-    try {
-        m_shared->decoder = ContentDecoder::forCoding(contentEncoding);
-    } catch (...) {
-        m_shared->fail(std::current_exception());
-        return;
-    }
-    if (m_shared->decoder)
-        m_shared->decoder->setLimit(m_shared->maximumBytes);
+    m_shared->useCoding(contentEncoding);
 }
 
 void DownloadIntake::take(QByteArray piece)
@@ -263,14 +268,8 @@ QByteArray wholeBody(const QByteArray& received, const QByteArray& contentEncodi
 {
     // Run here, on the caller's thread: the same steps the intake's thread takes.
     DownloadIntake::Shared shared;
-    try {
-        shared.decoder = ContentDecoder::forCoding(contentEncoding);
-    } catch (...) {
-        shared.fail(std::current_exception());
-    }
-    if (shared.decoder)
-        shared.decoder->setLimit(maximumBytes);
     shared.maximumBytes = maximumBytes;
+    shared.useCoding(contentEncoding);
     for (qsizetype at = 0; at < received.size() && !shared.failed; at += pieceBytes)
         shared.absorb(received.sliced(at, std::min(pieceBytes, received.size() - at)));
     if (const std::exception_ptr error = shared.judge(lengthHeld, format))
