@@ -389,7 +389,13 @@ private Q_SLOTS:
         BackgroundActivityManager activities{std::nullopt, std::nullopt, clock};
         auto repository = std::make_shared<test::FakeSourceRepository>();
         auto model = SourceUploadModel::make(QUuid::createUuid(), repository, &activities);
-        auto* sheet = new SourceUploadView(model, {}, m_window->centralWidget());
+        // A page of a colour no sheet has: a sheet left undrawn shows it (or black), never its fill.
+        QWidget* page = m_window->centralWidget();
+        QPalette look = page->palette();
+        look.setColor(QPalette::Window, QColor(20, 60, 140));
+        page->setPalette(look);
+        page->setAutoFillBackground(true);
+        auto* sheet = new SourceUploadView(model, {}, page);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         // A point of the sheet's margin, and of the dialog's, where each shows only its own fill.
         // `over`: a window that may lie over this one; the point is taken beside it.
