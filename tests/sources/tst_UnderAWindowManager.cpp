@@ -530,12 +530,15 @@ private Q_SLOTS:
         qApp->installEventFilter(&releases);
         const auto unwatch = qScopeGuard([&] { qApp->removeEventFilter(&releases); });
 
-        // A busy window manager now and then keeps a click for itself (one it takes to focus the
-        // window again): that double click never reached Tovan, so it is made again from the start.
+        // The second click follows once Tovan has had the first, as a hand's does: two made in the
+        // same instant race openbox's replay of the first and the second is lost one time in
+        // fifteen. A busy window manager still now and then keeps a click for itself: that double
+        // click never reached Tovan, so it is made again from the start.
         for (int attempt = 0;; ++attempt) {
             releases.count = 0;
             QVERIFY(test::xpointer::moveTo(c, drawnAt(opener, opener->rect().center())));
             QVERIFY(test::xpointer::click(c));
+            QTest::qWaitFor([&] { return releases.count >= 1; }, test::tryPatienceMs);
             QVERIFY(test::xpointer::click(c));
             QTest::qWaitFor([&] { return releases.count >= 2; }, test::tryPatienceMs);
             if (releases.count == 2 || attempt == 2)
