@@ -45,13 +45,26 @@ namespace sourceuploadviewtest {
 
 const QUuid workspace = QUuid::fromString(QStringLiteral("0a0b0c0d-1111-4222-8333-444455556666"));
 
-// The real sheet over a model fed by a scripted repository.
-struct Fixture {
+// An upload model fed by a scripted repository, and files to give it.
+struct ModelRig {
     tovan::test::ManualClock clock;
     tovan::BackgroundActivityManager manager{std::nullopt, std::nullopt, clock};
     std::shared_ptr<FakeSourceRepository> repository = std::make_shared<FakeSourceRepository>();
     std::shared_ptr<SourceUploadModel> model = SourceUploadModel::make(workspace, repository, &manager);
     QTemporaryDir dir;
+
+    QUrl file(const QString& name, const QByteArray& bytes = "x")
+    {
+        QFile f(dir.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return QUrl::fromLocalFile(f.fileName());
+    }
+    void add(const QString& name) { tovan::test::awaitTask(model->addFiles({file(name)})); }
+};
+
+// The real sheet over such a model.
+struct Fixture : ModelRig {
     QList<QList<SourceProcessingInput>> finished;
     std::unique_ptr<SourceUploadView> sheet;
     std::shared_ptr<tovan::test::Scripted<tovan::SourceDirectoryItem>> held;
@@ -69,14 +82,6 @@ struct Fixture {
             held->fail(TovanError(QStringLiteral("ended")));
         QCoreApplication::processEvents();
     }
-    QUrl file(const QString& name, const QByteArray& bytes = "x")
-    {
-        QFile f(dir.filePath(name));
-        f.open(QIODevice::WriteOnly);
-        f.write(bytes);
-        return QUrl::fromLocalFile(f.fileName());
-    }
-    void add(const QString& name) { tovan::test::awaitTask(model->addFiles({file(name)})); }
     // The sheet in one of its looks.
     void reach(const QString& look)
     {
@@ -106,14 +111,9 @@ struct Fixture {
     }
 };
 
-// The sheet as a window of `size` presents it; `add` puts a file in its list.
-struct SheetOverAWindow {
-    tovan::test::ManualClock clock;
-    tovan::BackgroundActivityManager manager{std::nullopt, std::nullopt, clock};
-    std::shared_ptr<FakeSourceRepository> repository = std::make_shared<FakeSourceRepository>();
-    std::shared_ptr<SourceUploadModel> model = SourceUploadModel::make(workspace, repository, &manager);
-    QTemporaryDir dir;
-    QWidget host; // ends first, with the sheet it holds
+// The sheet as a window of `size` presents it.
+struct SheetOverAWindow : ModelRig {
+    QWidget host; // ends before the model, with the sheet it holds
     SourceUploadView* sheet = nullptr;
 
     explicit SheetOverAWindow(QSize size) { host.resize(size); }
@@ -122,24 +122,23 @@ struct SheetOverAWindow {
         if (sheet)
             sheet->close();
     }
-    // False when the window or the sheet never showed.
-    bool open()
+    // Opens the sheet with a row for each of `names`; false when the window, the sheet or a row
+    // never showed.
+    bool openWith(const QStringList& names)
     {
         host.show();
-        if (!QTest::qWaitForWindowExposed(&host))
+        if (!QTest::qWaitForWindowExposed(&host, tovan::test::tryPatienceMs))
             return false;
         sheet = new SourceUploadView(model, {}, &host);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->open();
-        return QTest::qWaitForWindowExposed(sheet);
-    }
-    bool add(const QString& name)
-    {
-        QFile f(dir.filePath(name));
-        if (!f.open(QIODevice::WriteOnly) || f.write("x") != 1)
+        if (!QTest::qWaitForWindowExposed(sheet, tovan::test::tryPatienceMs))
             return false;
-        f.close();
-        tovan::test::awaitTask(model->addFiles({QUrl::fromLocalFile(f.fileName())}));
+        for (const QString& name : names)
+            add(name);
+        if (!QTest::qWaitFor([&] { return sheet->rows().size() == names.size(); }, tovan::test::tryPatienceMs))
+            return false;
+        QCoreApplication::processEvents();
         return true;
     }
     // Whether the sheet stands inside its window, its Finish row whole; why not otherwise.
@@ -594,21 +593,18 @@ private slots:
         QFETCH(QSize, window);
         QFETCH(bool, refusals);
         sourceuploadviewtest::SheetOverAWindow over(window);
-        QVERIFY(over.open());
+        QVERIFY(over.openWith({QStringLiteral("Lecture 1.pdf"), QStringLiteral("Lecture 2.pdf"), QStringLiteral("Notes.md"),
+                               QStringLiteral("Reading.txt"), QStringLiteral("Slides.pdf")}));
         SourceUploadView* sheet = over.sheet;
-        const QStringList names{QStringLiteral("Lecture 1.pdf"), QStringLiteral("Lecture 2.pdf"), QStringLiteral("Notes.md"),
-                                QStringLiteral("Reading.txt"), QStringLiteral("Slides.pdf")};
-        for (const QString& name : names)
-            QVERIFY(over.add(name));
         if (refusals) {
-            QVERIFY(over.add(QStringLiteral("photo.heic")));
+            over.add(QStringLiteral("photo.heic"));
             over.model->setUrlText(QStringLiteral("not a link"));
             tovan::test::awaitTask(over.model->addURL());
             QTRY_VERIFY(sheet->validationLabel()->isVisible());
             QTRY_VERIFY(sheet->linkMessageLabel()->isVisible());
+            QCoreApplication::processEvents();
         }
-        QTRY_COMPARE(sheet->rows().size(), names.size());
-        QCoreApplication::processEvents();
+        QCOMPARE(sheet->rows().size(), 5);
         // It asks for no more than its window has, so a screen of any size shows it so.
         QVERIFY2(sheet->sizeHint().height() <= window.height(),
                  qPrintable(QStringLiteral("the sheet asks for %1 px in a window %2 px tall").arg(sheet->sizeHint().height()).arg(window.height())));
@@ -634,14 +630,12 @@ private slots:
     {
         QFETCH(QSize, window);
         QFETCH(bool, middleScrolls);
+        QStringList names;
+        for (int n = 1; n <= 8; ++n)
+            names << QStringLiteral("Lecture %1.pdf").arg(n);
         sourceuploadviewtest::SheetOverAWindow over(window);
-        QVERIFY(over.open());
+        QVERIFY(over.openWith(names));
         SourceUploadView* sheet = over.sheet;
-        constexpr int sources = 8;
-        for (int n = 1; n <= sources; ++n)
-            QVERIFY(over.add(QStringLiteral("Lecture %1.pdf").arg(n)));
-        QTRY_COMPARE(sheet->rows().size(), sources);
-        QCoreApplication::processEvents();
         const QString outside = over.outsideItsWindow();
         QVERIFY2(outside.isEmpty(), qPrintable(outside));
 
