@@ -69,9 +69,15 @@ AppEnvironment::AppEnvironment(AppConfiguration configuration, Seams seams)
     m_backgroundActivities = std::make_unique<BackgroundActivityManager>();
     m_routeCoordinator = std::make_unique<TovanRouteCoordinator>();
     TovanRouteCoordinator* notices = m_routeCoordinator.get();
-    m_defaults->setWriteFailureHandler([notices, defaults = m_defaults] {
+    // The sentence told, whichever it was, goes once the settings are written again.
+    auto settingsNotice = std::make_shared<QString>();
+    m_defaults->setWriteFailureHandler([notices, defaults = m_defaults, settingsNotice] {
         const QString obstruction = defaults->lastWriteObstruction();
-        notices->addNotice(obstruction.isEmpty() ? settingsNotSavedText() : settingsBlockedText(obstruction));
+        *settingsNotice = obstruction.isEmpty() ? settingsNotSavedText() : settingsBlockedText(obstruction);
+        notices->addNotice(*settingsNotice);
+    });
+    m_defaults->setWrittenAgainHandler([notices, settingsNotice] {
+        notices->removeNotice(std::exchange(*settingsNotice, QString()));
     });
     m_navigationRestoration = std::make_unique<TovanNavigationRestorationStore>(
         *m_defaults, TovanNavigationRestorationStore::defaultPrefix(), TovanNavigationRestorationStore::defaultMaximumAge);
@@ -121,6 +127,7 @@ AppEnvironment::AppEnvironment(AppConfiguration configuration, Seams seams)
 AppEnvironment::~AppEnvironment()
 {
     m_defaults->setWriteFailureHandler({}); // the store outlives the notice it would set
+    m_defaults->setWrittenAgainHandler({});
     m_unsentText->setNotKeptHandler({});
     m_unsentText->setKeptAgainHandler({});
 }

@@ -491,6 +491,7 @@ void UserDefaults::finishWrite(std::shared_ptr<Write> write)
     if (write != m_running)
         return; // taken already, by sync()
     m_running.reset();
+    bool writtenAgain = false;
     if (write->landed) {
         // What came after it stays unwritten, laid over the file as written.
         m_unwritten.removeIf([&](const auto& entry) { return entry->change <= write->upTo; });
@@ -501,7 +502,7 @@ void UserDefaults::finishWrite(std::shared_ptr<Write> write)
             else
                 m_values.remove(it.key());
         }
-        m_lastWriteFailed = false;
+        writtenAgain = std::exchange(m_lastWriteFailed, false);
         m_lastObstruction.clear();
         m_progress->landed = write->upTo;
     } else {
@@ -517,6 +518,8 @@ void UserDefaults::finishWrite(std::shared_ptr<Write> write)
     Q_EMIT m_progress->ended.fire();
     if (!write->landed && !std::exchange(m_lastWriteFailed, true) && m_onWriteFailure)
         m_onWriteFailure();
+    if (writtenAgain && m_onWrittenAgain)
+        m_onWrittenAgain();
 }
 
 bool UserDefaults::sync()

@@ -65,6 +65,9 @@ public:
     // Called when a write fails after one that landed (or as the first): once for each run of
     // failed writes, so whoever tells the learner tells once.
     void setWriteFailureHandler(std::function<void()> handler) { m_onWriteFailure = std::move(handler); }
+    // Called when a write lands after such a run (the disk came back; what it refused went with
+    // it), so that whoever told the learner takes it back.
+    void setWrittenAgainHandler(std::function<void()> handler) { m_onWrittenAgain = std::move(handler); }
     // When the last write failed because something not ours stands where the writer lock goes:
     // what the learner is told (what it is, and to remove it). Empty otherwise.
     QString lastWriteObstruction() const { return m_lastObstruction; }
@@ -93,6 +96,7 @@ private:
     QMap<QString, Unwritten> m_unwritten;
     quint64 m_changes = 0;
     std::function<void()> m_onWriteFailure;
+    std::function<void()> m_onWrittenAgain;
     bool m_lastWriteFailed = false;
     QString m_lastObstruction;
     bool m_writeScheduled = false;

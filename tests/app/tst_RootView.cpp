@@ -534,6 +534,64 @@ private Q_SLOTS:
         QVERIFY(t.defaults->sync());
     }
 
+    // Once the settings are written again (the disk came back, the thing in the lock's way went),
+    // the notice that they cannot be saved goes, whichever of its texts showed, and any other
+    // notice stays; the next failure tells it again. Writes that land with nothing refused before
+    // change no notice.
+    void settingsSavedAgainTakeTheirNoticeAway_data()
+    {
+        QTest::addColumn<bool>("lockBlocked");
+        QTest::newRow("the file cannot be written") << false;
+        QTest::newRow("something in the lock's way") << true;
+    }
+    void settingsSavedAgainTakeTheirNoticeAway()
+    {
+        QFETCH(bool, lockBlocked);
+        TestEnvironment t;
+        QVERIFY(t.start());
+        TovanRouteCoordinator* notices = t.environment->routeCoordinator();
+        const QString path = t.defaults->filePath();
+        const QString inTheWay = lockBlocked ? path + QStringLiteral(".writer-lock") : path;
+        // (a notice as its text, which a failure prints)
+        const auto shown = [&] { return notices->notice().value_or(QString()); };
+        int changes = 0;
+        const auto write = [&] {
+            t.defaults->setValue(QStringLiteral("tovan.test.changes"), ++changes);
+            return t.defaults->sync();
+        };
+        // A folder where the file or its lock goes: no write can land there, not even as root.
+        const auto block = [&] { return (lockBlocked || QFile::remove(path)) && QDir().mkpath(inTheWay); };
+        const auto unblock = [&] { return QDir(inTheWay).removeRecursively(); };
+
+        QVERIFY(write());
+        QCOMPARE(shown(), QString());
+        notices->setNotice(TovanRouteCoordinator::invalidLinkNotice());
+        QVERIFY(write());
+        QCOMPARE(shown(), TovanRouteCoordinator::invalidLinkNotice());
+
+        for (int round = 1; round <= 2; ++round) {
+            QVERIFY(block());
+            QVERIFY(!write());
+            const QString told = shown();
+            QVERIFY2(told.startsWith(TovanRouteCoordinator::invalidLinkNotice() + u' ')
+                         && told.contains(QStringLiteral("Tovan can’t save its settings")),
+                     qPrintable(QStringLiteral("round %1: %2").arg(round).arg(told)));
+            QCOMPARE(told.contains(inTheWay), lockBlocked);
+            QVERIFY(unblock());
+            QVERIFY(write());
+            QCOMPARE(shown(), TovanRouteCoordinator::invalidLinkNotice());
+        }
+
+        // Alone, it leaves no notice behind.
+        notices->setNotice(std::nullopt);
+        QVERIFY(block());
+        QVERIFY(!write());
+        QVERIFY(!shown().isEmpty());
+        QVERIFY(unblock());
+        QVERIFY(write());
+        QCOMPARE(shown(), QString());
+    }
+
     void launchLinkWaitsForTheAccountThatSignsIn()
     {
         TestEnvironment t;

@@ -152,6 +152,58 @@ private Q_SLOTS:
         QVERIFY2(text.contains("b=2") && text.contains("c=3") && !text.contains("a=1"), text.constData());
     }
 
+    // A run of failed writes is told once, and the first write that lands after it (the disk came
+    // back) is told too, once, so that the learner's notice can go; writes that land with none failed
+    // before tell nothing. Through sync() and through the background writer alike.
+    void userDefaultsTellWhenWritesLandAgain_data()
+    {
+        QTest::addColumn<bool>("inTheBackground");
+        QTest::newRow("synced") << false;
+        QTest::newRow("in the background") << true;
+    }
+    void userDefaultsTellWhenWritesLandAgain()
+    {
+        QFETCH(bool, inTheBackground);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("settings"));
+        const QString path = folder + QStringLiteral("/defaults.ini");
+        UserDefaults d(path);
+        QStringList told;
+        d.setWriteFailureHandler([&] { told << QStringLiteral("failed"); });
+        d.setWrittenAgainHandler([&] { told << QStringLiteral("written again"); });
+        int changes = 0;
+        const auto write = [&] {
+            d.setValue(QStringLiteral("changes"), ++changes);
+            return inTheBackground ? test::awaitTask(d.written(), test::tryPatienceMs) : d.sync();
+        };
+        // A file where the folder was: no write can land there, not even as root.
+        const auto block = [&] {
+            QFile blocker(folder);
+            return QDir(folder).removeRecursively() && blocker.open(QIODevice::WriteOnly);
+        };
+        const auto unblock = [&] { return QFile::remove(folder) && QDir().mkpath(folder); };
+
+        QVERIFY(write());
+        QVERIFY(write());
+        QCOMPARE(told, QStringList());
+
+        QVERIFY(block());
+        QVERIFY(!write());
+        QVERIFY(!write());
+        QCOMPARE(told, QStringList{QStringLiteral("failed")});
+
+        QVERIFY(unblock());
+        QVERIFY(write());
+        QCOMPARE(told, (QStringList{QStringLiteral("failed"), QStringLiteral("written again")}));
+        QCOMPARE(UserDefaults(path).value(QStringLiteral("changes")).toInt(), changes);
+        QVERIFY(write());
+        QCOMPARE(told.size(), 2);
+
+        QVERIFY(block());
+        QVERIFY(!write());
+        QCOMPARE(told, (QStringList{QStringLiteral("failed"), QStringLiteral("written again"), QStringLiteral("failed")}));
+    }
+
     // A value rewritten at the same size within the file clock's resolution stays what was written
     // last when another key is written after it.
     void userDefaultsKeepAValueRewrittenAtOnce()

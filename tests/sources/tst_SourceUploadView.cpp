@@ -15,6 +15,7 @@
 #include "ui-kit/WindowKeyboardFocus.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFile>
@@ -23,8 +24,10 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QTest>
 
@@ -42,13 +45,26 @@ namespace sourceuploadviewtest {
 
 const QUuid workspace = QUuid::fromString(QStringLiteral("0a0b0c0d-1111-4222-8333-444455556666"));
 
-// The real sheet over a model fed by a scripted repository.
-struct Fixture {
+// An upload model fed by a scripted repository, and files to give it.
+struct ModelRig {
     tovan::test::ManualClock clock;
     tovan::BackgroundActivityManager manager{std::nullopt, std::nullopt, clock};
     std::shared_ptr<FakeSourceRepository> repository = std::make_shared<FakeSourceRepository>();
     std::shared_ptr<SourceUploadModel> model = SourceUploadModel::make(workspace, repository, &manager);
     QTemporaryDir dir;
+
+    QUrl file(const QString& name, const QByteArray& bytes = "x")
+    {
+        QFile f(dir.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return QUrl::fromLocalFile(f.fileName());
+    }
+    void add(const QString& name) { tovan::test::awaitTask(model->addFiles({file(name)})); }
+};
+
+// The real sheet over such a model.
+struct Fixture : ModelRig {
     QList<QList<SourceProcessingInput>> finished;
     std::unique_ptr<SourceUploadView> sheet;
     std::shared_ptr<tovan::test::Scripted<tovan::SourceDirectoryItem>> held;
@@ -66,14 +82,6 @@ struct Fixture {
             held->fail(TovanError(QStringLiteral("ended")));
         QCoreApplication::processEvents();
     }
-    QUrl file(const QString& name, const QByteArray& bytes = "x")
-    {
-        QFile f(dir.filePath(name));
-        f.open(QIODevice::WriteOnly);
-        f.write(bytes);
-        return QUrl::fromLocalFile(f.fileName());
-    }
-    void add(const QString& name) { tovan::test::awaitTask(model->addFiles({file(name)})); }
     // The sheet in one of its looks.
     void reach(const QString& look)
     {
@@ -100,6 +108,67 @@ struct Fixture {
         QCoreApplication::sendEvent(zone, &dropEvent);
         if (accepted)
             *accepted = dropEvent.isAccepted();
+    }
+};
+
+// The sheet as a window of `size` presents it.
+struct SheetOverAWindow : ModelRig {
+    QWidget host; // ends before the model, with the sheet it holds
+    SourceUploadView* sheet = nullptr;
+
+    explicit SheetOverAWindow(QSize size) { host.resize(size); }
+    ~SheetOverAWindow()
+    {
+        if (sheet)
+            sheet->close();
+    }
+    // Opens the sheet with a row for each of `names`; false when the window, the sheet or a row
+    // never showed.
+    bool openWith(const QStringList& names)
+    {
+        host.show();
+        if (!QTest::qWaitForWindowExposed(&host, tovan::test::tryPatienceMs))
+            return false;
+        sheet = new SourceUploadView(model, {}, &host);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->open();
+        if (!QTest::qWaitForWindowExposed(sheet, tovan::test::tryPatienceMs))
+            return false;
+        for (const QString& name : names)
+            add(name);
+        if (!QTest::qWaitFor([&] { return sheet->rows().size() == names.size(); }, tovan::test::tryPatienceMs))
+            return false;
+        QCoreApplication::processEvents();
+        return true;
+    }
+    // Whether the sheet stands inside its window, its Finish row whole; why not otherwise.
+    QString outsideItsWindow() const
+    {
+        const QRect frame = sheet->frameGeometry();
+        if (!host.geometry().contains(frame))
+            return QStringLiteral("the sheet stands at (%1,%2 %3x%4) over a window at (%5,%6 %7x%8)")
+                .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
+                .arg(host.x()).arg(host.y()).arg(host.width()).arg(host.height());
+        QWidget* finish = sheet->finishButton();
+        if (!finish->isVisible() || !sheet->rect().contains(QRect(finish->mapTo(sheet, QPoint()), finish->size())))
+            return QStringLiteral("Finish is cut");
+        return {};
+    }
+    // The rows that neither the list nor the middle can scroll into view whole.
+    QStringList rowsOutOfReach() const
+    {
+        QStringList out;
+        QScrollArea* list = sheet->candidateList();
+        QScrollArea* body = sheet->bodyArea();
+        for (SourceUploadCandidateRow* row : sheet->rows()) {
+            list->ensureWidgetVisible(row, 0, 0);
+            body->ensureWidgetVisible(row, 0, 0);
+            const QRect inList(row->mapTo(list->viewport(), QPoint()), row->size());
+            const QRect inBody(row->mapTo(body->viewport(), QPoint()), row->size());
+            if (!list->viewport()->rect().contains(inList) || !body->viewport()->rect().contains(inBody))
+                out << row->candidate().title;
+        }
+        return out;
     }
 };
 
@@ -523,64 +592,82 @@ private slots:
     {
         QFETCH(QSize, window);
         QFETCH(bool, refusals);
-        QWidget host;
-        host.resize(window);
-        host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
-        tovan::test::ManualClock clock;
-        tovan::BackgroundActivityManager manager{std::nullopt, std::nullopt, clock};
-        auto repository = std::make_shared<FakeSourceRepository>();
-        auto model = SourceUploadModel::make(sourceuploadviewtest::workspace, repository, &manager);
-        QTemporaryDir dir;
-        auto* sheet = new SourceUploadView(model, {}, &host);
-        sheet->setAttribute(Qt::WA_DeleteOnClose);
-        sheet->open();
-        QVERIFY(QTest::qWaitForWindowExposed(sheet));
-        const QStringList names{QStringLiteral("Lecture 1.pdf"), QStringLiteral("Lecture 2.pdf"), QStringLiteral("Notes.md"),
-                                QStringLiteral("Reading.txt"), QStringLiteral("Slides.pdf")};
-        for (const QString& name : names) {
-            QFile f(dir.filePath(name));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("x");
-            f.close();
-            tovan::test::awaitTask(model->addFiles({QUrl::fromLocalFile(f.fileName())}));
-        }
+        sourceuploadviewtest::SheetOverAWindow over(window);
+        QVERIFY(over.openWith({QStringLiteral("Lecture 1.pdf"), QStringLiteral("Lecture 2.pdf"), QStringLiteral("Notes.md"),
+                               QStringLiteral("Reading.txt"), QStringLiteral("Slides.pdf")}));
+        SourceUploadView* sheet = over.sheet;
         if (refusals) {
-            QFile f(dir.filePath(QStringLiteral("photo.heic")));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("x");
-            f.close();
-            tovan::test::awaitTask(model->addFiles({QUrl::fromLocalFile(f.fileName())}));
-            model->setUrlText(QStringLiteral("not a link"));
-            tovan::test::awaitTask(model->addURL());
+            over.add(QStringLiteral("photo.heic"));
+            over.model->setUrlText(QStringLiteral("not a link"));
+            tovan::test::awaitTask(over.model->addURL());
             QTRY_VERIFY(sheet->validationLabel()->isVisible());
             QTRY_VERIFY(sheet->linkMessageLabel()->isVisible());
+            QCoreApplication::processEvents();
         }
-        QTRY_COMPARE(sheet->rows().size(), names.size());
-        QCoreApplication::processEvents();
+        QCOMPARE(sheet->rows().size(), 5);
         // It asks for no more than its window has, so a screen of any size shows it so.
         QVERIFY2(sheet->sizeHint().height() <= window.height(),
                  qPrintable(QStringLiteral("the sheet asks for %1 px in a window %2 px tall").arg(sheet->sizeHint().height()).arg(window.height())));
-        const QRect frame = sheet->frameGeometry();
-        QVERIFY2(host.geometry().contains(frame),
-                 qPrintable(QStringLiteral("the sheet stands at (%1,%2 %3x%4) over a window at (%5,%6 %7x%8)")
-                                .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
-                                .arg(host.x()).arg(host.y()).arg(host.width()).arg(host.height())));
-        QWidget* finish = sheet->finishButton();
-        QVERIFY(finish->isVisible());
-        QVERIFY2(sheet->rect().contains(QRect(finish->mapTo(sheet, QPoint()), finish->size())), "Finish is cut");
-        QScrollArea* list = sheet->candidateList();
-        QVERIFY2(list->height() >= sheet->rows().first()->sizeHint().height(), "not one row shows whole");
+        const QString outside = over.outsideItsWindow();
+        QVERIFY2(outside.isEmpty(), qPrintable(outside));
+        QVERIFY2(sheet->candidateList()->height() >= sheet->rows().first()->sizeHint().height(), "not one row shows whole");
+        const QStringList outOfReach = over.rowsOutOfReach();
+        QVERIFY2(outOfReach.isEmpty(), qPrintable(outOfReach.join(u", ") + QStringLiteral(" cannot be scrolled to")));
+    }
+
+    // Where the sheet must scroll it scrolls once: its middle scrolls and the list in it shows all
+    // its rows, so a wheel turned over them moves the middle. Where the middle fits, the list keeps
+    // its cap and scrolls itself. Never two bars side by side; every row in reach of the one there.
+    void oneScrollWhereTheSheetMustScroll_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<bool>("middleScrolls");
+        QTest::newRow("800x600") << QSize(800, 600) << true;
+        QTest::newRow("980x680") << QSize(980, 680) << false;
+        QTest::newRow("1600x1000") << QSize(1600, 1000) << false;
+    }
+    void oneScrollWhereTheSheetMustScroll()
+    {
+        QFETCH(QSize, window);
+        QFETCH(bool, middleScrolls);
+        QStringList names;
+        for (int n = 1; n <= 8; ++n)
+            names << QStringLiteral("Lecture %1.pdf").arg(n);
+        sourceuploadviewtest::SheetOverAWindow over(window);
+        QVERIFY(over.openWith(names));
+        SourceUploadView* sheet = over.sheet;
+        const QString outside = over.outsideItsWindow();
+        QVERIFY2(outside.isEmpty(), qPrintable(outside));
+
         QScrollArea* body = sheet->bodyArea();
-        for (SourceUploadCandidateRow* row : sheet->rows()) {
-            list->ensureWidgetVisible(row, 0, 0);
-            body->ensureWidgetVisible(row, 0, 0);
-            const QRect inList(row->mapTo(list->viewport(), QPoint()), row->size());
-            const QRect inBody(row->mapTo(body->viewport(), QPoint()), row->size());
-            QVERIFY2(list->viewport()->rect().contains(inList) && body->viewport()->rect().contains(inBody),
-                     qPrintable(row->candidate().title + QStringLiteral(" cannot be scrolled to")));
-        }
-        sheet->close();
+        QScrollArea* list = sheet->candidateList();
+        QScrollBar* bodyBar = body->verticalScrollBar();
+        QScrollBar* listBar = list->verticalScrollBar();
+        QCOMPARE(bodyBar->maximum() > 0, middleScrolls);
+        QVERIFY2(!(bodyBar->isVisible() && listBar->isVisible()),
+                 qPrintable(QStringLiteral("two scroll bars: the middle's (%1 px to scroll) and the list's (%2 px)")
+                                .arg(bodyBar->maximum()).arg(listBar->maximum())));
+        int rowsHeight = 0;
+        for (SourceUploadCandidateRow* row : sheet->rows())
+            rowsHeight += row->sizeHint().height();
+        QCOMPARE(list->height(), middleScrolls ? rowsHeight : SourceUploadView::kListMaximumHeight);
+        QCOMPARE(listBar->maximum() > 0, !middleScrolls);
+        const QStringList outOfReach = over.rowsOutOfReach();
+        QVERIFY2(outOfReach.isEmpty(), qPrintable(outOfReach.join(u", ") + QStringLiteral(" cannot be scrolled to")));
+
+        // A wheel turned over the rows moves what scrolls.
+        bodyBar->setValue(0);
+        listBar->setValue(0);
+        QWidget* under = list->viewport();
+        const QPointF at = QRectF(under->rect()).center();
+        QWheelEvent wheel(at, under->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        // As the desktop delivers it: a wheel turn that a scroll area leaves goes on to the one around it.
+        // (sent as QTest sends its mouse events: sendEvent would take the mark away)
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        qApp->notify(under, &wheel);
+        QScrollBar* moved = middleScrolls ? bodyBar : listBar;
+        QVERIFY2(moved->value() > 0, middleScrolls ? "the middle stayed" : "the list stayed");
     }
 
     void withoutAModelTheSheetIsEmpty()

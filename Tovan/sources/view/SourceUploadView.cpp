@@ -393,10 +393,7 @@ void SourceUploadView::refreshRows()
         m_rowsLayout->insertWidget(i, kept.at(i));
     m_rows = kept;
     m_list->setVisible(!m_rows.isEmpty());
-    int contentHeight = 0;
-    for (SourceUploadCandidateRow* r : std::as_const(m_rows))
-        contentHeight += r->sizeHint().height();
-    m_list->setFixedHeight(std::min(contentHeight, kListMaximumHeight));
+    m_list->setFixedHeight(std::min(rowsHeight(), kListMaximumHeight));
     if (isVisible())
         refitAfterChange();
 }
@@ -487,28 +484,47 @@ QSize SourceUploadView::sheetSize() const
     return QSize(kWidth, sizeHint().expandedTo(minimumSize()).height());
 }
 
+int SourceUploadView::rowsHeight() const
+{
+    int height = 0;
+    for (SourceUploadCandidateRow* r : m_rows)
+        height += r->sizeHint().height();
+    return height;
+}
+
 // The middle takes the height it needs, or what the window leaves it beside the header and the
-// Finish row, and scrolls for the rest.
+// Finish row, and scrolls for the rest. Where it fits, the list keeps its cap and scrolls itself;
+// where it scrolls, the list shows all its rows: one scroll bar, never two side by side, each
+// taking the wheel in turn.
 void SourceUploadView::fitToHost()
 {
     if (!m_body)
         return;
     const QMargins margins = layout()->contentsMargins();
     QWidget* middle = m_body->widget();
-    // Counted afresh, every nested row too: a part hidden before the sheet first showed was still
-    // counted in its row, and the sheet, placed again once its window was made, moved before it
-    // mapped (which openbox reports wrongly).
-    middle->layout()->invalidate();
-    middle->layout()->activate();
     // Its wrapped notes are as tall as the sheet's width makes them.
     const int width = kWidth - margins.left() - margins.right();
-    const int wanted = middle->hasHeightForWidth() ? middle->heightForWidth(width) : middle->sizeHint().height();
+    const auto wantedHeight = [&] {
+        // Counted afresh, every nested row too: a part hidden before the sheet first showed was
+        // still counted in its row, and the sheet, placed again once its window was made, moved
+        // before it mapped (which openbox reports wrongly).
+        middle->layout()->invalidate();
+        middle->layout()->activate();
+        return middle->hasHeightForWidth() ? middle->heightForWidth(width) : middle->sizeHint().height();
+    };
+    const int rows = rowsHeight();
+    m_list->setFixedHeight(std::min(rows, kListMaximumHeight));
+    int wanted = wantedHeight();
     int room = wanted;
     if (host() && isWindow()) {
         const int spacing = layout()->spacing();
         const int others = margins.top() + margins.bottom() + m_header->sizeHint().height()
                            + m_footer->sizeHint().height() + 2 * spacing;
         room = host()->height() - others;
+    }
+    if (wanted > room && rows > kListMaximumHeight) {
+        m_list->setFixedHeight(rows);
+        wanted = wantedHeight();
     }
     // A window too short for even a little of the middle still shows the top of the drop zone.
     m_body->setFixedHeight(std::max(std::min(wanted, room), std::min(wanted, 96)));

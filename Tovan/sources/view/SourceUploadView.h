@@ -85,6 +85,7 @@ protected:
 private:
     void refreshLook();
     void refitAfterChange();
+    int rowsHeight() const; // the candidate rows' own heights, one under the other
     void build();
     void refresh();
     void refreshRows();
