@@ -4,9 +4,9 @@
 // The application signs in to the in-process stand-in and shows Home (recent workspaces, their
 // questions, the calendar) at 980 × 680 and at 1600 × 1000. Each press is a mouse press and release
 // posted to the window over the button, which the event loop delivers as it would a real click.
-// Measured from the press: the card's first paint; the backdrop's first paint with the blurred
-// picture in it; and the longest gap between the ticks of a 1 ms timer from the press until that
-// picture is drawn at full opacity. Each press goes to stderr; the medians and the slowest to stdout.
+// Measured from the press: the end of the window's first frame with the card in it; the end of its
+// first frame with the backdrop's blurred picture; and the longest gap between the ticks of a 1 ms
+// timer from the press until that picture is drawn at full opacity. Each press goes to stderr; the medians and the slowest to stdout.
 
 #include "BenchTiming.h"
 #include "IdleShare.h"
@@ -38,11 +38,13 @@ namespace popupfirstpaint {
 using benchwindow::visible;
 using benchwindow::waitFor;
 
-// Notes, from the press on, when the card is first painted and when the backdrop is first painted
-// with its picture, and at what opacity.
+// Notes, from the press on, when the window's first frame with the card in it went out, and the
+// first with the backdrop's blurred picture: a frame is out once the window has handled the update
+// request (or exposure) in which those widgets were painted, and has flushed it.
 class PaintClock : public QObject {
 public:
     QElapsedTimer sincePress;
+    QWidget* window = nullptr;
     BlurredBackdrop* backdrop = nullptr;
     std::optional<double> card;
     std::optional<double> picture;
@@ -59,31 +61,47 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::Paint || !sincePress.isValid())
+        if (!sincePress.isValid())
+            return false;
+        const bool frame = (watched == window && event->type() == QEvent::UpdateRequest)
+                        || (watched == window->windowHandle() && event->type() == QEvent::Expose);
+        if (frame && !m_inFrame) {
+            // The frame is made and flushed here, so that its end can be noted.
+            m_inFrame = true;
+            m_cardPainted = m_picturePainted = m_settledPainted = false;
+            const bool handled = watched->event(event);
+            m_inFrame = false;
+            const double now = sincePress.nsecsElapsed() / 1e6;
+            if (m_cardPainted && !card)
+                card = now;
+            if (m_picturePainted && !picture)
+                picture = now;
+            if (m_settledPainted)
+                pictureSettled = true;
+            return handled;
+        }
+        if (event->type() != QEvent::Paint || !m_inFrame)
             return false;
         auto* widget = qobject_cast<QWidget*>(watched);
         if (!card && widget) {
             for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget())
                 if (auto* popup = qobject_cast<TovanCreationPopup*>(up)) {
-                    if (popup->card() == widget)
-                        card = sincePress.nsecsElapsed() / 1e6;
+                    m_cardPainted = m_cardPainted || popup->card() == widget;
                     break;
                 }
         }
         if (watched == backdrop && !backdrop->picture().isNull()) {
-            if (!picture)
-                picture = sincePress.nsecsElapsed() / 1e6;
-            if (backdrop->opacity() >= 1)
-                pictureSettled = true;
+            m_picturePainted = true;
+            m_settledPainted = backdrop->opacity() >= 1;
         }
         return false;
     }
-};
 
-struct Press {
-    double card = -1;
-    double picture = -1;
-    double longestGap = 0;
+private:
+    bool m_inFrame = false;
+    bool m_cardPainted = false;
+    bool m_picturePainted = false;
+    bool m_settledPainted = false;
 };
 
 double median(std::vector<double> values)
@@ -144,6 +162,7 @@ int main(int argc, char** argv)
         return 3;
 
     PaintClock clock;
+    clock.window = window;
     clock.backdrop = list->backdrop();
     application.installEventFilter(&clock);
     std::fprintf(stderr, "platform %s, %d presses a size, load average %s\n", qPrintable(QGuiApplication::platformName()),
