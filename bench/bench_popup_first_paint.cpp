@@ -6,7 +6,8 @@
 // posted to the window over the button, which the event loop delivers as it would a real click.
 // Measured from the press: the end of the window's first frame with the card in it; the end of its
 // first frame with the backdrop's blurred picture; and the longest gap between the ticks of a 1 ms
-// timer from the press until that picture is drawn at full opacity. Each press goes to stderr; the medians and the slowest to stdout.
+// timer from the press until that picture is drawn at full opacity, and that gap after the card's
+// frame only (what the picture behind costs the entrance). Each press goes to stderr; the medians and the slowest to stdout.
 
 #include "BenchTiming.h"
 #include "IdleShare.h"
@@ -28,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 using namespace tovan;
@@ -49,6 +51,8 @@ public:
     std::optional<double> card;
     std::optional<double> picture;
     bool pictureSettled = false;
+    // Called as the frame with the card goes out.
+    std::function<void()> cardOut;
 
     void startAtPress()
     {
@@ -72,8 +76,11 @@ protected:
             const bool handled = watched->event(event);
             m_inFrame = false;
             const double now = sincePress.nsecsElapsed() / 1e6;
-            if (m_cardPainted && !card)
+            if (m_cardPainted && !card) {
                 card = now;
+                if (cardOut)
+                    cardOut();
+            }
             if (m_picturePainted && !picture)
                 picture = now;
             if (m_settledPainted)
@@ -174,7 +181,7 @@ int main(int argc, char** argv)
         app.handleOpenURL(QUrl(QStringLiteral("tovan://home")));
         // Home loads its dashboard, and the header's beam turns once.
         benchtiming::idleFor(2000);
-        std::vector<double> cards, pictures, gaps;
+        std::vector<double> cards, pictures, gaps, gapsAfterCard;
         for (int i = 0; i < presses; ++i) {
             TovanTopNavigation* top = nullptr;
             for (TovanTopNavigation* candidate : list->findChildren<TovanTopNavigation*>())
@@ -182,12 +189,17 @@ int main(int argc, char** argv)
                     top = candidate;
             if (!top)
                 return 4;
-            benchtiming::TickGaps loop;
-            loop.start();
+            // The loop's longest gap until the card is out, and after it until the picture is in.
+            benchtiming::TickGaps toCard, afterCard;
+            clock.cardOut = [&] {
+                toCard.stop();
+                afterCard.start();
+            };
+            toCard.start();
             clock.startAtPress();
             postClick(top->newWorkspaceButton());
             const bool settled = waitFor([&] { return clock.card && clock.pictureSettled; }, 30000);
-            loop.stop();
+            afterCard.stop();
             if (!settled) {
                 std::fprintf(stderr, "%dx%d press %d: the popup or its picture did not come\n", size.width(),
                              size.height(), i + 1);
@@ -195,22 +207,25 @@ int main(int argc, char** argv)
             }
             cards.push_back(*clock.card);
             pictures.push_back(*clock.picture);
-            gaps.push_back(loop.longest());
+            gaps.push_back(std::max(toCard.longest(), afterCard.longest()));
+            gapsAfterCard.push_back(afterCard.longest());
             const QSize drawn = list->backdrop()->picture().deviceIndependentSize().toSize();
-            std::fprintf(stderr, "%dx%d press %d: card %.1f ms, blurred picture (%dx%d) %.1f ms, longest gap %.1f ms\n",
+            std::fprintf(stderr,
+                         "%dx%d press %d: card %.1f ms, blurred picture (%dx%d) %.1f ms, longest gap %.1f ms "
+                         "(after the card %.1f ms)\n",
                          size.width(), size.height(), i + 1, *clock.card, drawn.width(), drawn.height(), *clock.picture,
-                         loop.longest());
+                         gaps.back(), gapsAfterCard.back());
             list->navigator()->setNewWorkspacePresented(false);
             if (!waitFor([&] { return !list->backdrop()->isVisible() && !list->newWorkspacePopup(); }))
                 return 6;
             clock.sincePress.invalidate();
             benchtiming::idleFor(800);
         }
+        const auto slowest = [](const std::vector<double>& values) { return *std::max_element(values.begin(), values.end()); };
         std::printf("%d x %d, Home: press to card %.1f ms (slowest %.1f), to blurred picture %.1f ms (slowest %.1f), "
-                    "longest gap %.1f ms (slowest %.1f); %d presses\n",
-                    size.width(), size.height(), median(cards), *std::max_element(cards.begin(), cards.end()),
-                    median(pictures), *std::max_element(pictures.begin(), pictures.end()), median(gaps),
-                    *std::max_element(gaps.begin(), gaps.end()), presses);
+                    "longest gap %.1f ms (slowest %.1f), after the card %.1f ms (slowest %.1f); %d presses\n",
+                    size.width(), size.height(), median(cards), slowest(cards), median(pictures), slowest(pictures),
+                    median(gaps), slowest(gaps), median(gapsAfterCard), slowest(gapsAfterCard), presses);
         std::fflush(stdout);
     }
     std::printf("load average after: %s\n", loadAverage().c_str());
