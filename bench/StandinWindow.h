@@ -10,6 +10,7 @@
 #include "app/AppConfiguration.h"
 #include "app/AppEnvironment.h"
 #include "app/TovanApp.h"
+#include "app/WorkspaceListView.h"
 #include "app/signin/AuthenticationView.h"
 #include "app/signin/TovanSignInScreen.h"
 #include "app/signin/TovanWelcomeScreen.h"
@@ -99,6 +100,20 @@ inline bool pressSignIn(QWidget* window)
         return false;
     QTest::mouseClick(auth->signInScreen()->googleButton(), Qt::LeftButton);
     return true;
+}
+
+// Signs in as pressSignIn does and waits for the signed-in list to have loaded; null when it does not come.
+inline WorkspaceListView* signInToLoadedList(QWidget* window)
+{
+    if (!pressSignIn(window))
+        return nullptr;
+    WorkspaceListView* list = nullptr;
+    if (!waitFor([&] {
+            list = visible<WorkspaceListView>(window);
+            return list && list->content() == WorkspaceListView::Content::loaded;
+        }))
+        return nullptr;
+    return list;
 }
 
 // The seeded stand-in, private user defaults and the application pointed at them.

@@ -37,7 +37,6 @@ using namespace tovan;
 namespace {
 namespace popupfirstpaint {
 
-using benchwindow::visible;
 using benchwindow::waitFor;
 
 // Notes, from the press on, when the window's first frame with the card in it went out, and the
@@ -159,14 +158,9 @@ int main(int argc, char** argv)
     QMainWindow* window = app.window();
     window->move(0, 0);
     window->resize(980, 680);
-    if (!benchwindow::pressSignIn(window))
+    WorkspaceListView* list = benchwindow::signInToLoadedList(window);
+    if (!list)
         return 2;
-    WorkspaceListView* list = nullptr;
-    if (!waitFor([&] {
-            list = visible<WorkspaceListView>(window);
-            return list && list->content() == WorkspaceListView::Content::loaded;
-        }))
-        return 3;
 
     PaintClock clock;
     clock.window = window;
