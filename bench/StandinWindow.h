@@ -19,6 +19,7 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMainWindow>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -128,6 +129,19 @@ struct StandinWindow {
     explicit StandinWindow(std::function<void()> beforeCallback = {})
     {
         useStandin(app, server, defaults, std::move(beforeCallback));
+    }
+
+    // The stand-in listening and the application's window shown at the screen's corner at `size`;
+    // null when the stand-in cannot listen.
+    QMainWindow* listenAndShow(QSize size = {980, 680})
+    {
+        if (!server.listen())
+            return nullptr;
+        app.showWindow();
+        QMainWindow* window = app.window();
+        window->move(0, 0);
+        window->resize(size);
+        return window;
     }
 
     standin::StandinServer server{seeded()};

@@ -151,13 +151,10 @@ int main(int argc, char** argv)
     TovanMotionPreference::shared().setOverride(false);
 
     benchwindow::StandinWindow rig;
-    if (!rig.server.listen())
+    QMainWindow* window = rig.listenAndShow();
+    if (!window)
         return 1;
     TovanApp& app = rig.app;
-    app.showWindow();
-    QMainWindow* window = app.window();
-    window->move(0, 0);
-    window->resize(980, 680);
     WorkspaceListView* list = benchwindow::signInToLoadedList(window);
     if (!list)
         return 2;

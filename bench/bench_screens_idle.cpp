@@ -101,13 +101,10 @@ int main(int argc, char** argv)
     const int settleMs = int(BorderBeamButton::kDuration * 1000) + 300;
 
     benchwindow::StandinWindow rig;
-    if (!rig.server.listen())
+    QMainWindow* window = rig.listenAndShow();
+    if (!window)
         return 1;
     TovanApp& app = rig.app;
-    app.showWindow();
-    QMainWindow* window = app.window();
-    window->move(0, 0);
-    window->resize(980, 680);
 
     if (!benchwindow::signInToLoadedList(window))
         return 2;
