@@ -250,8 +250,10 @@ private:
             p.setRenderHint(QPainter::Antialiasing);
             const QRectF b = body();
             const QPainterPath shape = kit::continuousRoundedRect(b, 28 * k);
+            // Drawn as it stands, never turned or scaled: at the device's own scale, a quarter of the
+            // pixels of the emblems' 2× (84–119 ms down to 18–20 ms here), and the same to the eye.
             TovanShadow::paintLayer(p, b, TovanPalette::withAlphaScaled(Qt::black, 0.24), 34 * k, {0, 18 * k},
-                                    [&](QPainter& lp) { lp.fillPath(shape, fill); });
+                                    [&](QPainter& lp) { lp.fillPath(shape, fill); }, 1.0);
             p.end();
             keptBodies().insert(key, new QPixmap(m_shadowed), 1);
         }
