@@ -10,6 +10,7 @@
 #include "app/AppConfiguration.h"
 #include "app/AppEnvironment.h"
 #include "app/TovanApp.h"
+#include "app/WorkspaceListView.h"
 #include "app/signin/AuthenticationView.h"
 #include "app/signin/TovanSignInScreen.h"
 #include "app/signin/TovanWelcomeScreen.h"
@@ -18,6 +19,7 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMainWindow>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -101,6 +103,20 @@ inline bool pressSignIn(QWidget* window)
     return true;
 }
 
+// Signs in as pressSignIn does and waits for the signed-in list to have loaded; null when it does not come.
+inline WorkspaceListView* signInToLoadedList(QWidget* window)
+{
+    if (!pressSignIn(window))
+        return nullptr;
+    WorkspaceListView* list = nullptr;
+    if (!waitFor([&] {
+            list = visible<WorkspaceListView>(window);
+            return list && list->content() == WorkspaceListView::Content::loaded;
+        }))
+        return nullptr;
+    return list;
+}
+
 // The seeded stand-in, private user defaults and the application pointed at them.
 struct StandinWindow {
     static standin::StandinServer::Options seeded()
@@ -113,6 +129,19 @@ struct StandinWindow {
     explicit StandinWindow(std::function<void()> beforeCallback = {})
     {
         useStandin(app, server, defaults, std::move(beforeCallback));
+    }
+
+    // The stand-in listening and the application's window shown at the screen's corner at `size`;
+    // null when the stand-in cannot listen.
+    QMainWindow* listenAndShow(QSize size = {980, 680})
+    {
+        if (!server.listen())
+            return nullptr;
+        app.showWindow();
+        QMainWindow* window = app.window();
+        window->move(0, 0);
+        window->resize(size);
+        return window;
     }
 
     standin::StandinServer server{seeded()};

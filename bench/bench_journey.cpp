@@ -152,14 +152,8 @@ int main(int argc, char** argv)
     QList<double> workspaceRoutes;
     QList<double> workspaceCpu;
     for (int round = 0; round < rounds; ++round) {
-        if (!benchwindow::pressSignIn(window))
-            return 2;
-        WorkspaceListView* list = nullptr;
-        if (!waitFor([&] {
-                list = visible<WorkspaceListView>(window);
-                return list && list->content() == WorkspaceListView::Content::loaded;
-            })
-            || !waitForPaint(list))
+        WorkspaceListView* list = benchwindow::signInToLoadedList(window);
+        if (!list || !waitForPaint(list))
             return 4;
         signIns.append(sinceCallback.nsecsElapsed() / 1e6);
         signInCpu.append(processMs() - callbackCpu);

@@ -47,8 +47,6 @@ using namespace tovan;
 namespace {
 namespace screensidle {
 
-using benchwindow::visible;
-using benchwindow::waitFor;
 
 // The process's share of one core over `seconds` of idling, in per cent.
 double idleShare(double seconds)
@@ -103,21 +101,13 @@ int main(int argc, char** argv)
     const int settleMs = int(BorderBeamButton::kDuration * 1000) + 300;
 
     benchwindow::StandinWindow rig;
-    if (!rig.server.listen())
+    QMainWindow* window = rig.listenAndShow();
+    if (!window)
         return 1;
     TovanApp& app = rig.app;
-    app.showWindow();
-    QMainWindow* window = app.window();
-    window->move(0, 0);
-    window->resize(980, 680);
 
-    if (!benchwindow::pressSignIn(window))
+    if (!benchwindow::signInToLoadedList(window))
         return 2;
-    if (!waitFor([&] {
-            auto* list = visible<WorkspaceListView>(window);
-            return list && list->content() == WorkspaceListView::Content::loaded;
-        }))
-        return 4;
 
     const QString workspace = uuid::lower(standin::StandinStore::seedId(QStringLiteral("workspace:Cell Biology")));
     QList<Screen> screens = {

@@ -4,8 +4,10 @@
 #include "ui-kit/TovanMotionPreference.h"
 
 #include <QEvent>
+#include <QFutureWatcher>
 #include <QImage>
 #include <QPainter>
+#include <QtConcurrent/QtConcurrentRun>
 
 // Exported by QtWidgets (the blur behind QGraphicsBlurEffect); declared here to avoid private headers.
 Q_DECL_IMPORT void qt_blurImage(QImage& blurImage, qreal radius, bool quality, int transposed = 0);
@@ -27,11 +29,26 @@ BlurredBackdrop::BlurredBackdrop(QWidget* source, double radius, QWidget* parent
     source->installEventFilter(this);
     setGeometry(source->geometry());
     hide();
-    // The blur runs on the next turn of the event loop, after the frame that asked for it.
-    m_blurRunner = [this](QImage image, double radius, std::function<void(QImage)> done) {
-        QMetaObject::invokeMethod(
-            this, [image = std::move(image), radius, done = std::move(done)] { done(blurred(image, radius)); },
-            Qt::QueuedConnection);
+    m_blurRunner = workerRunner(this);
+}
+
+// The worker holds only its own image and the radius; the watcher, a child of `context`, brings the
+// result back to the interface thread and goes with `context`, so a blur that ends after it is
+// dropped unseen.
+BlurredBackdrop::BlurRunner BlurredBackdrop::workerRunner(QObject* context)
+{
+    return [context](QImage image, double radius, std::function<void(QImage)> done) {
+        auto* watcher = new QFutureWatcher<QImage>(context);
+        QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, done = std::move(done)] {
+            watcher->deleteLater();
+            // Taken out of the future, so that the last of its pixels is let go on this thread.
+            QFuture<QImage> future = watcher->future();
+            if (future.isValid() && future.resultCount() > 0)
+                done(future.takeResult());
+        });
+        watcher->setFuture(QtConcurrent::run([image = std::move(image), radius]() mutable {
+            return blurred(std::move(image), radius);
+        }));
     };
 }
 
@@ -43,7 +60,7 @@ void BlurredBackdrop::setBlurRunner(BlurRunner runner)
 QImage BlurredBackdrop::blurred(QImage image, double radius)
 {
     const qreal ratio = image.devicePixelRatio();
-    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    image = std::move(image).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     qt_blurImage(image, radius, false);
     image.setDevicePixelRatio(ratio);
     return image;
@@ -103,10 +120,14 @@ void BlurredBackdrop::makePicture()
     if (!m_source || m_source->size().isEmpty())
         return;
     const QPixmap grabbed = m_source->grab();
+    // The runner gets pixels of its own: the pixmap's image shares its memory (and its paint engine)
+    // with the pixmap, and a conversion to the format it has already is no copy either.
+    QImage image = grabbed.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied).copy();
+    image.setDevicePixelRatio(grabbed.devicePixelRatio());
     const int generation = ++m_generation;
     m_blurring = true;
     // The blur reads device pixels; the radius is given in points.
-    m_blurRunner(grabbed.toImage(), m_radius * grabbed.devicePixelRatio(),
+    m_blurRunner(std::move(image), m_radius * grabbed.devicePixelRatio(),
                  [guard = QPointer<BlurredBackdrop>(this), generation](QImage image) {
                      if (guard)
                          guard->takePicture(std::move(image), generation);
@@ -132,6 +153,10 @@ bool BlurredBackdrop::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::Resize)
             sourceChanged();
     }
+    // Another scheme (or a palette given to the source's side of the window): the picture shows
+    // the page as it was drawn; it is taken again once the page has taken the new colours.
+    if (watched == m_source && event->type() == QEvent::PaletteChange)
+        sourceChanged();
     return QWidget::eventFilter(watched, event);
 }
 

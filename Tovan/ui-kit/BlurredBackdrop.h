@@ -12,12 +12,13 @@ namespace tovan {
 class EasedValue;
 
 // What lies behind a sheet, blurred: one picture of `source`, made as the sheet opens and again
-// only when the source changes size or its owner says that what it shows has changed. A child of
-// the source that repaints (a turning beam, a spinner) never renders the blur again; it goes on
-// under the picture, unseen. The sheet's first frame never waits for the picture: the source is
-// taken once the backdrop has been drawn, and blurred on a later turn of the event loop; until it comes the
-// backdrop draws the window's colour at its opacity. The picture fades in and out with an ease-out of 0.16 s, at once under
-// reduce motion. It takes no input, so the pointer reaches whatever lies beneath.
+// only when the source changes size or colours (another scheme), or its owner says that what it
+// shows has changed. A child of the source that repaints (a turning beam, a spinner) never renders
+// the blur again; it goes on under the picture, unseen. The sheet's first frame never waits for the
+// picture: the source is taken on the turn after the backdrop has been drawn, and blurred on a
+// worker thread; until it comes the backdrop draws the window's colour at its opacity. The picture
+// fades in and out with an ease-out of 0.16 s, at once under reduce motion. It takes no input, so
+// the pointer reaches whatever lies beneath.
 class BlurredBackdrop : public QWidget {
     Q_OBJECT
 public:
@@ -36,10 +37,14 @@ public:
     // Pictures made so far; tests and benchmarks watch it.
     int pictureCount() const { return m_pictureCount; }
 
-    // Blurs `image` by `radius` device pixels and hands the result to `done` on this thread; by
-    // default on the next turn of the event loop. Tests put in one that holds the work until they release it.
+    // Blurs `image` (pixels of its own, shared with nothing) by `radius` device pixels and hands the
+    // result to `done` on this thread; by default on a worker thread. Tests put in one that holds the
+    // work until they release it.
     using BlurRunner = std::function<void(QImage image, double radius, std::function<void(QImage)> done)>;
     void setBlurRunner(BlurRunner runner);
+    // The one a backdrop starts with: the blur on a worker thread of the shared pool, its result
+    // handed back through an object owned by `context`.
+    static BlurRunner workerRunner(QObject* context);
     static QImage blurred(QImage image, double radius);
 
     static constexpr int fadeMilliseconds = 160;

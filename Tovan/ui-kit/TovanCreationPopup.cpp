@@ -16,6 +16,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCache>
 #include <QDateTime>
 #include <QGraphicsEffect>
 #include <QHBoxLayout>
@@ -32,6 +33,7 @@ namespace tovan {
 
 namespace {
 constexpr double k = TovanCreationPopup::kScale;
+int g_shadowedBodiesMade = 0;
 int px(double designPoints)
 {
     return int(std::lround(designPoints * k));
@@ -222,12 +224,25 @@ protected:
 private:
     // The shadow and the filled body, blurred once for a size and a scheme: every frame of the
     // entrance and every blink of the field's cursor repaint the card, and blurring the shadow each
-    // time held the popup's first frame back for most of a second on a busy machine.
+    // time held the popup's first frame back for most of a second on a busy machine. A popup is
+    // made anew at every opening, so the pictures are kept for every card: only the first opening
+    // at a size and scheme blurs.
     const QPixmap& shadowedBody()
     {
         const qreal ratio = devicePixelRatioF();
         const QColor fill = TovanPalette::windowBackground();
-        if (m_shadowed.isNull() || m_shadowedSize != size() || m_shadowed.devicePixelRatio() != ratio || m_shadowedFill != fill) {
+        if (!m_shadowed.isNull() && m_shadowed.deviceIndependentSize().toSize() == size()
+            && m_shadowed.devicePixelRatio() == ratio && m_shadowedFill == fill)
+            return m_shadowed;
+        const QString key = QStringLiteral("%1x%2@%3 %4")
+                                .arg(width())
+                                .arg(height())
+                                .arg(ratio)
+                                .arg(fill.rgba(), 8, 16, QLatin1Char('0'));
+        if (const QPixmap* kept = keptBodies().object(key)) {
+            m_shadowed = *kept;
+        } else {
+            ++g_shadowedBodiesMade;
             m_shadowed = QPixmap(QSizeF(QSizeF(size()) * ratio).toSize());
             m_shadowed.setDevicePixelRatio(ratio);
             m_shadowed.fill(Qt::transparent);
@@ -235,16 +250,24 @@ private:
             p.setRenderHint(QPainter::Antialiasing);
             const QRectF b = body();
             const QPainterPath shape = kit::continuousRoundedRect(b, 28 * k);
+            // Drawn as it stands, never turned or scaled: at the device's own scale, a quarter of the
+            // pixels of the emblems' 2× (84–119 ms down to 18–20 ms here), and the same to the eye.
             TovanShadow::paintLayer(p, b, TovanPalette::withAlphaScaled(Qt::black, 0.24), 34 * k, {0, 18 * k},
-                                    [&](QPainter& lp) { lp.fillPath(shape, fill); });
-            m_shadowedSize = size();
-            m_shadowedFill = fill;
+                                    [&](QPainter& lp) { lp.fillPath(shape, fill); }, 1.0);
+            p.end();
+            keptBodies().insert(key, new QPixmap(m_shadowed), 1);
         }
+        m_shadowedFill = fill;
         return m_shadowed;
+    }
+    // A few sizes and both schemes.
+    static QCache<QString, QPixmap>& keptBodies()
+    {
+        static QCache<QString, QPixmap> kept(6);
+        return kept;
     }
 
     QPixmap m_shadowed;
-    QSize m_shadowedSize;
     QColor m_shadowedFill;
 };
 
@@ -735,6 +758,11 @@ void TovanCreationPopup::mousePressEvent(QMouseEvent* event)
     if (!visibleCard.contains(event->position()) && takesBackdropClicks())
         dismiss();
     event->accept();
+}
+
+int TovanCreationPopup::shadowedBodiesMade()
+{
+    return g_shadowedBodiesMade;
 }
 
 } // namespace tovan

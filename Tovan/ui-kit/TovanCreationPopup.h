@@ -80,6 +80,8 @@ public:
     static QString limitedName(const QString& text);
 
     QWidget* card() const { return m_card; }
+    // Cards' shadows blurred so far in this process; tests watch it.
+    static int shadowedBodiesMade();
     QLineEdit* nameField() const { return m_field; }
     QAbstractButton* createButton() const { return m_createButton; }
     QAbstractButton* cancelButton() const { return m_cancelButton; }

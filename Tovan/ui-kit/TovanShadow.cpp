@@ -196,16 +196,16 @@ void TovanShadow::paintRoundedRect(QPainter& painter, const QRectF& shape, qreal
 // A layer's silhouette fades over `radius` (Qt's exponential blur), a rounded shape's over about
 // 2.5 sigma: the two looks are the product's, so each keeps its own blur.
 void TovanShadow::paintLayer(QPainter& painter, const QRectF& bounds, const QColor& shadowColor, double radius,
-                             const QPointF& offset, const std::function<void(QPainter&)>& drawLayer)
+                             const QPointF& offset, const std::function<void(QPainter&)>& drawLayer, double minimumScale)
 {
     if (shadowColor.alpha() == 0) {
         drawLayer(painter);
         return;
     }
-    // Render at the device's scale (at least 2×) so small emblems keep crisp edges when the image is
-    // drawn back through rotations and scales.
+    // Render at the device's scale (by default at least 2×) so small emblems keep crisp edges when
+    // the image is drawn back through rotations and scales.
     const QTransform world = painter.worldTransform();
-    const double deviceScale = std::max(2.0, std::sqrt(std::abs(world.determinant())) *
+    const double deviceScale = std::max(minimumScale, std::sqrt(std::abs(world.determinant())) *
                                                  (painter.device() ? painter.device()->devicePixelRatioF() : 1.0));
     const double spread = std::max(radius, 0.0) * 2.5 + 2.0;
     const QRectF area = bounds.adjusted(-spread, -spread, spread, spread);

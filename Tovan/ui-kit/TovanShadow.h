@@ -35,8 +35,11 @@ public:
     // offset, then the layer itself on top. `bounds` is where the layer paints (in the painter's
     // current coordinates); `radius` is the shadow's blur radius in the same units, the distance
     // over which the shadow fades out. A shadow of zero opacity paints only the layer.
+    // `minimumScale` is the least scale the layer is drawn at offscreen: 2 keeps a small emblem crisp
+    // through later rotations and scales; a layer drawn as it stands needs no more than the device's.
     static void paintLayer(QPainter& painter, const QRectF& bounds, const QColor& shadowColor, double radius,
-                           const QPointF& offset, const std::function<void(QPainter&)>& drawLayer);
+                           const QPointF& offset, const std::function<void(QPainter&)>& drawLayer,
+                           double minimumScale = 2.0);
 };
 
 } // namespace tovan

@@ -3,10 +3,16 @@
 
 #include "ui-kit/BlurredBackdrop.h"
 #include "ui-kit/TovanMotionPreference.h"
+#include "ui-kit/TovanPalette.h"
 
 #include <QPainter>
+#include <QPointer>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 #include <QVBoxLayout>
+
+#include <memory>
 
 using namespace tovan;
 using namespace tovan::test;
@@ -44,6 +50,36 @@ struct Rig {
     }
 };
 
+// Keeps every thread of the shared pool busy until released, so that a blur handed to it waits.
+struct HeldPool {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    QSemaphore gate;
+    int held = 0;
+
+    HeldPool()
+    {
+        QSemaphore started;
+        held = pool->maxThreadCount();
+        for (int i = 0; i < held; ++i)
+            pool->start([this, &started] {
+                started.release();
+                gate.acquire();
+            });
+        started.acquire(held);
+    }
+    void release()
+    {
+        gate.release(held);
+        held = 0;
+        pool->waitForDone();
+    }
+    ~HeldPool()
+    {
+        if (held)
+            release();
+    }
+};
+
 } // namespace blurredbackdroptest
 
 // The content behind a sheet blurs as one picture: made when the sheet opens, again on a resize or
@@ -52,7 +88,11 @@ struct Rig {
 class BlurredBackdropTest : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { TovanMotionPreference::shared().setOverride(std::nullopt); }
+    void cleanup()
+    {
+        TovanMotionPreference::shared().setOverride(std::nullopt);
+        TovanPalette::apply(ColorScheme::light);
+    }
 
     void aRepaintingChildNeverMakesThePictureAgain()
     {
@@ -100,6 +140,79 @@ private slots:
         rig.backdrop->sourceChanged();
         QCoreApplication::processEvents();
         QCOMPARE(rig.backdrop->pictureCount(), 3);
+    }
+
+    // The scheme switched while a sheet stands: the page behind it is taken again in the new scheme.
+    // Hidden, a switch makes nothing; the next showing takes the page as it is then.
+    void aSchemeSwitchedWhileShownMakesThePictureAgain()
+    {
+        using namespace blurredbackdroptest;
+        TovanMotionPreference::shared().setOverride(true);
+        TovanPalette::apply(ColorScheme::light);
+        Rig rig;
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
+        // Away from the ticker and the picture's soft edges: the page's own colour.
+        const QPoint plain(240, 120);
+        const auto lightness = [&rig, plain] { return rig.backdrop->picture().toImage().pixelColor(plain).lightnessF(); };
+        rig.backdrop->setShown(true);
+        QTRY_COMPARE(rig.backdrop->pictureCount(), 1);
+        QVERIFY2(lightness() > 0.5, qPrintable(QString::number(lightness())));
+        TovanPalette::apply(ColorScheme::dark);
+        QTRY_COMPARE(rig.backdrop->pictureCount(), 2);
+        QVERIFY2(lightness() < 0.5, qPrintable(QString::number(lightness())));
+        TovanPalette::apply(ColorScheme::light);
+        QTRY_COMPARE(rig.backdrop->pictureCount(), 3);
+        QVERIFY2(lightness() > 0.5, qPrintable(QString::number(lightness())));
+        rig.backdrop->setShown(false);
+        TovanPalette::apply(ColorScheme::dark);
+        QCoreApplication::processEvents();
+        QCOMPARE(rig.backdrop->pictureCount(), 3);
+        rig.backdrop->setShown(true);
+        QTRY_COMPARE(rig.backdrop->pictureCount(), 4);
+        QVERIFY2(lightness() < 0.5, qPrintable(QString::number(lightness())));
+    }
+
+    // A blur on the worker that ends after its sheet has gone (hidden, or the backdrop destroyed with
+    // its screen) is dropped: nothing is drawn, nothing of the backdrop is touched.
+    void aBlurEndingAfterItsSheetHasGoneIsDropped_data()
+    {
+        QTest::addColumn<bool>("destroyed");
+        QTest::newRow("hidden") << false;
+        QTest::newRow("destroyed") << true;
+    }
+    void aBlurEndingAfterItsSheetHasGoneIsDropped()
+    {
+        using namespace blurredbackdroptest;
+        QFETCH(bool, destroyed);
+        TovanMotionPreference::shared().setOverride(true);
+        Rig rig;
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
+        QPointer<BlurredBackdrop> backdrop = rig.backdrop;
+        int requests = 0;
+        backdrop->setBlurRunner([&requests, worker = BlurredBackdrop::workerRunner(backdrop)](
+                                    QImage image, double radius, std::function<void(QImage)> done) {
+            ++requests;
+            worker(std::move(image), radius, std::move(done));
+        });
+        HeldPool held;
+        backdrop->setShown(true);
+        QTRY_COMPARE(requests, 1);
+        if (destroyed)
+            delete backdrop;
+        else
+            backdrop->setShown(false);
+        held.release();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(bool(backdrop), !destroyed);
+        if (backdrop) {
+            QCOMPARE(backdrop->pictureCount(), 0);
+            QVERIFY(backdrop->picture().isNull());
+            // Shown again, it takes a fresh picture from the worker.
+            backdrop->setShown(true);
+            QTRY_COMPARE(backdrop->pictureCount(), 1);
+            QCOMPARE(requests, 2);
+        }
     }
 
     void fadesInAndOut_data()

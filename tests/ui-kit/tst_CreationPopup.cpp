@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -65,6 +66,17 @@ struct Host {
     void finishCreation()
     {
         gate.start(0);
+    }
+};
+
+// Counts the paints of the widget it watches.
+struct CardPainted : QObject {
+    int paints = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
     }
 };
 
@@ -333,6 +345,36 @@ private Q_SLOTS:
             }
             QTRY_COMPARE(h.popup->nameField()->palette().color(QPalette::Text), TovanPalette::color(SemanticColor::label, scheme));
         }
+    }
+
+    // A popup is made anew at every opening: its card's shadow, blurred at the first, is kept, so
+    // the next opening at the same size and scheme draws its first frame without blurring it again.
+    // In the other scheme the card is drawn with that scheme's body.
+    void aSecondOpeningDoesNotBlurItsShadowAgain()
+    {
+        QSize size;
+        const auto openAndPaint = [&size] {
+            Host h;
+            CardPainted painted;
+            h.popup->card()->installEventFilter(&painted);
+            h.popup->card()->update();
+            QTRY_VERIFY(painted.paints > 0);
+            size = h.popup->card()->size();
+        };
+        openAndPaint();
+        const QSize first = size;
+        const int made = TovanCreationPopup::shadowedBodiesMade();
+        QVERIFY(made > 0);
+        openAndPaint();
+        QCOMPARE(size, first);
+        QCOMPARE(TovanCreationPopup::shadowedBodiesMade(), made);
+        TovanPalette::apply(ColorScheme::dark);
+        const auto light = qScopeGuard([] { TovanPalette::apply(ColorScheme::light); });
+        openAndPaint();
+        const int madeDark = TovanCreationPopup::shadowedBodiesMade();
+        QVERIFY(madeDark <= made + 1);
+        openAndPaint();
+        QCOMPARE(TovanCreationPopup::shadowedBodiesMade(), madeDark);
     }
 
     void clickOnTheCardDoesNotClose()
