@@ -116,14 +116,15 @@ private Q_SLOTS:
         const QString more = QString(2'000, u'y');
         const QString past = QString(LongTextNotice::longestParagraphShown + 1, u'z');
         for (const auto& [how, name] : {std::pair{test::Insertion::pastedByKeys, "pasted"}, {test::Insertion::dropped, "dropped"}}) {
-            const auto row = [name](const char* what) { return qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(what), QLatin1String(name))); };
-            QTest::newRow(row("600,000 characters on one unbroken line")) << QString() << false << unbroken << how << true << unbroken;
-            QTest::newRow(row("600,000 characters of words on one line")) << QString() << false << words << how << true << words;
-            QTest::newRow(row("a line made too long")) << line << false << more << how << true << line + more;
-            QTest::newRow(row("breaks spelt as the box gives them"))
+            // The tag is copied by newRow; the bytes live until the end of its statement.
+            const auto row = [name](const char* what) { return QStringLiteral("%1, %2").arg(QLatin1String(what), QLatin1String(name)).toUtf8(); };
+            QTest::newRow(row("600,000 characters on one unbroken line").constData()) << QString() << false << unbroken << how << true << unbroken;
+            QTest::newRow(row("600,000 characters of words on one line").constData()) << QString() << false << words << how << true << words;
+            QTest::newRow(row("a line made too long").constData()) << line << false << more << how << true << line + more;
+            QTest::newRow(row("breaks spelt as the box gives them").constData())
                 << QStringLiteral("Why") << false << QStringLiteral("\r\nlight\r") + past + QChar::ParagraphSeparator << how
                 << true << QStringLiteral("Why\nlight\n") + past + u'\n';
-            QTest::newRow(row("a short paste")) << QStringLiteral("Why does light") << false << QStringLiteral(" bend?") << how
+            QTest::newRow(row("a short paste").constData()) << QStringLiteral("Why does light") << false << QStringLiteral(" bend?") << how
                                                 << false << QStringLiteral("Why does light bend?");
         }
         QTest::newRow("a selection replaced, pasted") << line << true << more << test::Insertion::pastedByKeys << false << more;
