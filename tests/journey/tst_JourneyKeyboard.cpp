@@ -23,6 +23,7 @@
 #include "assessments/view/WorkspaceQuizzesView.h"
 #include "canvas/model/NotebookCanvasModel.h"
 #include "ui-kit/BlurredBackdrop.h"
+#include "ui-kit/TovanCreationPopup.h"
 #include "canvas/view/NotebookCanvasView.h"
 #include "canvas/view/composer/NotebookCanvasComposer.h"
 #include "canvas/view/modes/CanvasComposerModeControl.h"
@@ -1178,11 +1179,15 @@ private Q_SLOTS:
 
         QTest::keyClick(create, Qt::Key_Space);
         QTRY_VERIFY(navigator->newWorkspacePresented());
-        // The popup over the blurred directory, each size's picture in before it is taken.
+        // The popup over the blurred directory, each size's picture in and the card's entrance
+        // ended before it is taken.
         BlurredBackdrop* backdrop = j.workspaces()->backdrop();
-        shotEverywhere(j, QStringLiteral("new-workspace"), [backdrop] {
+        QPointer<TovanCreationPopup> popup = j.app->window()->findChild<TovanCreationPopup*>();
+        QVERIFY(popup);
+        shotEverywhere(j, QStringLiteral("new-workspace"), [backdrop, popup] {
             QTRY_VERIFY(!backdrop->picture().isNull() && backdrop->opacity() == 1.0
                         && backdrop->picture().deviceIndependentSize().toSize() == backdrop->size());
+            QTRY_VERIFY(popup && popup->presence() >= 1.0);
         });
     }
 
