@@ -109,7 +109,8 @@ private Q_SLOTS:
         file.write("Cells divide.");
         file.close();
         QList<QList<SourceProcessingInput>> finished;
-        auto* sheet = new SourceUploadView(model, [&](const QList<SourceProcessingInput>& added) { finished.append(added); },
+        // Watched: Finish closes the sheet, and a message may be written after that.
+        QPointer<SourceUploadView> sheet = new SourceUploadView(model, [&](const QList<SourceProcessingInput>& added) { finished.append(added); },
                                            window.centralWidget());
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         // The desktop's file dialog as Qt draws it.
@@ -174,7 +175,7 @@ private Q_SLOTS:
         road.then(QStringLiteral("the focus is on Finish"), [] { return true; }, [&] { pressed("Tab"); });
         road.then(QStringLiteral("Tab moves on in the sheet"), [&] {
             QWidget* now = QApplication::focusWidget();
-            return focusMoved() && now && sheet->isAncestorOf(now) && now != finish
+            return focusMoved() && now && sheet && sheet->isAncestorOf(now) && now != finish
                    && m_listener->focusedPath() == AtspiListener::pathOf(now);
         }, [&] { pressed("Tab", true); });
         road.then(QStringLiteral("Shift+Tab comes back to Finish"),
@@ -195,6 +196,10 @@ private:
     QString situation(const QWidget* sheet) const
     {
         using namespace test::xserver;
+        if (!sheet)
+            return QStringLiteral("the sheet has closed; Qt focus window %1, focus %2; heard: %3")
+                .arg(QGuiApplication::focusWindow() ? QGuiApplication::focusWindow()->title() : QStringLiteral("none"),
+                     keysthroughthedesktop::describe(QApplication::focusWidget()), m_listener->heard());
         return QStringLiteral("X input focus %1 (sheet %2), _NET_ACTIVE_WINDOW %3; Qt focus window %4, active window %5, "
                               "focus %6, popup %7; heard: %8")
             .arg(windowText(inputFocus()), windowText(xcb_window_t(sheet->winId())), windowText(activeWindow()),
