@@ -56,6 +56,14 @@ AnchoredPopup::Side AnchoredPopup::place(QWidget* popup, const QWidget* anchor, 
     return side;
 }
 
+QRect AnchoredPopup::windowFrame(const QWidget* anchor)
+{
+    const QWidget* window = anchor->window();
+    const QRect inside(window->mapToGlobal(QPoint(0, 0)), window->size());
+    const QScreen* screen = anchor->screen();
+    return screen ? inside.intersected(screen->availableGeometry()) : inside;
+}
+
 void AnchoredPopup::show(QWidget* popup)
 {
     popup->show();
