@@ -4,6 +4,7 @@
 
 #include "../exports/ExportFixtures.h"
 #include "../exports/FakeMediaRepository.h"
+#include "../home/FakeGlobalSearch.h"
 
 #include "ManualClock.h"
 #include "canvas/view/composer/CanvasAttachmentPreview.h"
@@ -12,14 +13,17 @@
 #include "exports/view/ExportSheetButton.h"
 #include "exports/view/MediaCancelButton.h"
 #include "exports/view/StudyGuideExportSheet.h"
+#include "home/view/CommandSearchDialog.h"
 #include "ui-kit/BackgroundActivityManager.h"
 #include "ui-kit/DestructiveActionMenuButton.h"
 #include "ui-kit/DestructiveDeleteConfirmationView.h"
+#include "ui-kit/TovanCreationPopup.h"
 #include "ui-kit/TovanDropdownMenuButton.h"
 #include "ui-kit/TovanDropdownMenuPanel.h"
 #include "ui-kit/TovanDropdownTriggerButton.h"
 
 #include <QAbstractButton>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
 #include <QScrollArea>
@@ -30,7 +34,18 @@ using namespace tovan::test;
 
 namespace {
 
-enum class Shown { studyGuide, anki, deleteConfirmation, attachmentPreview, dropdown, dropdownOverlay, actionMenu, actionMenuOverlay };
+enum class Shown {
+    studyGuide,
+    anki,
+    deleteConfirmation,
+    attachmentPreview,
+    creationPopup,
+    commandSearch,
+    dropdown,
+    dropdownOverlay,
+    actionMenu,
+    actionMenuOverlay
+};
 
 QString nameOf(Shown shown)
 {
@@ -39,6 +54,8 @@ QString nameOf(Shown shown)
     case Shown::anki: return QStringLiteral("Anki sheet");
     case Shown::deleteConfirmation: return QStringLiteral("delete confirmation");
     case Shown::attachmentPreview: return QStringLiteral("attachment preview");
+    case Shown::creationPopup: return QStringLiteral("creation card");
+    case Shown::commandSearch: return QStringLiteral("command search");
     case Shown::dropdown: return QStringLiteral("dropdown menu");
     case Shown::dropdownOverlay: return QStringLiteral("dropdown menu in the window");
     case Shown::actionMenu: return QStringLiteral("actions menu");
@@ -103,6 +120,7 @@ struct OverAWindow {
     QMainWindow window;
     QWidget* content = new QWidget;
     QPointer<QWidget> sheet;
+    std::shared_ptr<FakeGlobalSearch> search = std::make_shared<FakeGlobalSearch>();
 
     explicit OverAWindow(QSize size)
     {
@@ -111,6 +129,7 @@ struct OverAWindow {
     }
     ~OverAWindow()
     {
+        search->drain();
         delete sheet;
         repository->cancelWaiting();
         exports::FakeMediaRepository::settle();
@@ -159,10 +178,10 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("tall");
         for (const Shown shown : {Shown::studyGuide, Shown::anki, Shown::deleteConfirmation, Shown::attachmentPreview,
-                                  Shown::dropdown, Shown::dropdownOverlay, Shown::actionMenu, Shown::actionMenuOverlay})
+                                  Shown::creationPopup, Shown::commandSearch, Shown::dropdown, Shown::dropdownOverlay, Shown::actionMenu, Shown::actionMenuOverlay})
             for (const QSize size : {QSize(800, 600), QSize(980, 680), QSize(1600, 1000)})
                 for (const bool tall : {false, true}) {
-                    if (tall && shown == Shown::attachmentPreview)
+                    if (tall && (shown == Shown::attachmentPreview || shown == Shown::commandSearch))
                         continue; // one size whatever it shows
                     QTest::newRow(qPrintable(QStringLiteral("%1, %2x%3%4")
                                                  .arg(nameOf(shown)).arg(size.width()).arg(size.height())
@@ -232,6 +251,49 @@ private Q_SLOTS:
             buttons = {{sheet->closeButton(), QStringLiteral("the close button")}};
             break;
         }
+        case Shown::creationPopup: {
+            TovanCreationPopupConfiguration c;
+            c.title = QStringLiteral("New notebook");
+            c.subtitle = QStringLiteral("Lives in Biology and starts empty, ready for sources");
+            c.fieldTitle = QStringLiteral("Notebook name");
+            c.placeholder = QStringLiteral("Long-context architectures");
+            c.lookTitle = QStringLiteral("A color and icon, picked for you");
+            c.lookSubtitle = QStringLiteral("Shuffle until this notebook feels right.");
+            c.footerNote = QStringLiteral("You can add sources right after");
+            c.primaryTitle = QStringLiteral("Create notebook");
+            c.shuffleHelp = QStringLiteral("Generate another color and icon");
+            if (tall)
+                c.errorMessage = QStringLiteral("Couldn\u2019t create the notebook. Check your connection and try again.");
+            c.create = [](QString, QUuid) -> QCoro::Task<bool> { co_return false; };
+            c.artwork = [](const QUuid&, double size, QWidget* parent) -> QWidget* {
+                auto* artwork = new QWidget(parent);
+                artwork->setFixedSize(int(size), int(size));
+                return artwork;
+            };
+            auto* popup = new TovanCreationPopup(c, over.content);
+            over.sheet = popup;
+            popup->show();
+            QCoreApplication::processEvents();
+            top = popup->card();
+            buttons = {{popup->createButton(), QStringLiteral("Create")}, {popup->cancelButton(), QStringLiteral("Cancel")},
+                       {popup->closeButton(), QStringLiteral("the close button")}};
+            break;
+        }
+        case Shown::commandSearch: {
+            HomeDashboard dashboard;
+            HomeWorkspace workspace;
+            workspace.id = QUuid::createUuid();
+            workspace.name = QStringLiteral("Cell biology");
+            dashboard.workspaces << workspace;
+            auto* search = new CommandSearchDialog(dashboard, over.search, over.clock,
+                                                   {[] {}, [](const HomeDestination&) {}}, over.content);
+            over.sheet = search;
+            search->show();
+            QCoreApplication::processEvents();
+            top = search->card();
+            buttons = {{static_cast<QWidget*>(search->queryField()), QStringLiteral("the query field")}};
+            break;
+        }
         case Shown::dropdown:
         case Shown::dropdownOverlay: {
             TovanDropdownMenuConfiguration c;
@@ -282,7 +344,7 @@ private Q_SLOTS:
         }
         QCoreApplication::processEvents();
         if (frame.isNull())
-            frame = top->frameGeometry();
+            frame = top->isWindow() ? top->frameGeometry() : onScreen(top, top->rect());
         const QString outside = standsOutside(what, frame, over.windowOnScreen());
         QVERIFY2(outside.isEmpty(), qPrintable(outside));
         const QRect shownArea(top->mapFromGlobal(frame.topLeft()), frame.size());
