@@ -21,6 +21,7 @@
 #include "ui-kit/TovanDropdownMenuButton.h"
 #include "ui-kit/TovanDropdownMenuPanel.h"
 #include "ui-kit/TovanDropdownTriggerButton.h"
+#include "workspaces/view/NewNotebookPopup.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -252,25 +253,12 @@ private Q_SLOTS:
             break;
         }
         case Shown::creationPopup: {
-            TovanCreationPopupConfiguration c;
-            c.title = QStringLiteral("New notebook");
-            c.subtitle = QStringLiteral("Lives in Biology and starts empty, ready for sources");
-            c.fieldTitle = QStringLiteral("Notebook name");
-            c.placeholder = QStringLiteral("Long-context architectures");
-            c.lookTitle = QStringLiteral("A color and icon, picked for you");
-            c.lookSubtitle = QStringLiteral("Shuffle until this notebook feels right.");
-            c.footerNote = QStringLiteral("You can add sources right after");
-            c.primaryTitle = QStringLiteral("Create notebook");
-            c.shuffleHelp = QStringLiteral("Generate another color and icon");
+            // The real new-notebook card; a workspace's name as long as a workspace takes and an error make it taller.
+            auto* popup = new NewNotebookPopup(
+                nullptr, tall ? QStringLiteral("Introduction to molecular and cellular biology for first-year students").left(80) : QStringLiteral("Biology"),
+                {}, over.content);
             if (tall)
-                c.errorMessage = QStringLiteral("Couldn\u2019t create the notebook. Check your connection and try again.");
-            c.create = [](QString, QUuid) -> QCoro::Task<bool> { co_return false; };
-            c.artwork = [](const QUuid&, double size, QWidget* parent) -> QWidget* {
-                auto* artwork = new QWidget(parent);
-                artwork->setFixedSize(int(size), int(size));
-                return artwork;
-            };
-            auto* popup = new TovanCreationPopup(c, over.content);
+                popup->setErrorMessage(QStringLiteral("Couldn\u2019t create the notebook. Check your connection and try again."));
             over.sheet = popup;
             popup->show();
             QCoreApplication::processEvents();
