@@ -45,9 +45,7 @@ AnchoredPopup::Side AnchoredPopup::place(QWidget* popup, const QWidget* anchor, 
     Side side = preferred;
     if (popup->isWindow()) {
         const QRect anchorRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
-        const QScreen* screen = anchor->screen();
-        const QRect bounds = screen ? screen->availableGeometry() : QRect(0, 0, 1 << 20, 1 << 20);
-        popup->move(position(anchorRect, popup->size(), bounds, preferred, gap, &side));
+        popup->move(position(anchorRect, popup->size(), windowFrame(anchor), preferred, gap, &side));
         return side;
     }
     QWidget* host = popup->parentWidget();

@@ -14,6 +14,7 @@
 #include "exports/view/MediaCancelButton.h"
 #include "exports/view/StudyGuideExportSheet.h"
 #include "home/view/CommandSearchDialog.h"
+#include "ui-kit/AnchoredPopup.h"
 #include "ui-kit/BackgroundActivityManager.h"
 #include "ui-kit/DestructiveActionMenuButton.h"
 #include "ui-kit/DestructiveDeleteConfirmationView.h"
@@ -45,7 +46,8 @@ enum class Shown {
     dropdown,
     dropdownOverlay,
     actionMenu,
-    actionMenuOverlay
+    actionMenuOverlay,
+    anchoredPopup
 };
 
 QString nameOf(Shown shown)
@@ -61,6 +63,7 @@ QString nameOf(Shown shown)
     case Shown::dropdownOverlay: return QStringLiteral("dropdown menu in the window");
     case Shown::actionMenu: return QStringLiteral("actions menu");
     case Shown::actionMenuOverlay: return QStringLiteral("actions menu in the window");
+    case Shown::anchoredPopup: return QStringLiteral("popup beside its control");
     }
     return {};
 }
@@ -179,7 +182,7 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("tall");
         for (const Shown shown : {Shown::studyGuide, Shown::anki, Shown::deleteConfirmation, Shown::attachmentPreview,
-                                  Shown::creationPopup, Shown::commandSearch, Shown::dropdown, Shown::dropdownOverlay, Shown::actionMenu, Shown::actionMenuOverlay})
+                                  Shown::creationPopup, Shown::commandSearch, Shown::dropdown, Shown::dropdownOverlay, Shown::actionMenu, Shown::actionMenuOverlay, Shown::anchoredPopup})
             for (const QSize size : {QSize(800, 600), QSize(980, 680), QSize(1600, 1000)})
                 for (const bool tall : {false, true}) {
                     if (tall && (shown == Shown::attachmentPreview || shown == Shown::commandSearch))
@@ -327,6 +330,25 @@ private Q_SLOTS:
             frame = onScreen(panel, panel->geometry().cardRect().toAlignedRect());
             top = panel;
             buttons = {{panel->destructiveRow(), QStringLiteral("the destructive row")}};
+            break;
+        }
+        case Shown::anchoredPopup: {
+            // As the highlight menu, a citation's popover and a chip's preview are placed beside
+            // the control that opened them.
+            auto* anchor = new QWidget(over.content);
+            over.cornered(anchor, QSize(28, 28));
+            auto* popup = new QWidget(AnchoredPopup::host(anchor), AnchoredPopup::windowFlags());
+            AnchoredPopup::prepare(popup);
+            popup->resize(tall ? QSize(340, 260) : QSize(220, 120));
+            auto* last = new QWidget(popup);
+            last->setGeometry(0, popup->height() - 36, popup->width(), 36);
+            over.sheet = popup;
+            AnchoredPopup::place(popup, anchor, AnchoredPopup::Side::below, 4);
+            AnchoredPopup::show(popup);
+            QVERIFY(QTest::qWaitFor([&] { return popup->isVisible(); }, tryPatienceMs));
+            frame = onScreen(popup, popup->rect());
+            top = popup;
+            buttons = {{last, QStringLiteral("the last row")}};
             break;
         }
         }
