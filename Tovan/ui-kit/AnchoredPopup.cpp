@@ -59,7 +59,9 @@ QRect AnchoredPopup::windowFrame(const QWidget* anchor)
     const QWidget* window = anchor->window();
     const QRect inside(window->mapToGlobal(QPoint(0, 0)), window->size());
     const QScreen* screen = anchor->screen();
-    return screen ? inside.intersected(screen->availableGeometry()) : inside;
+    const QRect shown = screen ? inside.intersected(screen->availableGeometry()) : inside;
+    // A window dragged off its screen still keeps its popups beside it.
+    return shown.isEmpty() ? inside : shown;
 }
 
 void AnchoredPopup::show(QWidget* popup)
