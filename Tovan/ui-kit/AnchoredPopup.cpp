@@ -45,15 +45,23 @@ AnchoredPopup::Side AnchoredPopup::place(QWidget* popup, const QWidget* anchor, 
     Side side = preferred;
     if (popup->isWindow()) {
         const QRect anchorRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
-        const QScreen* screen = anchor->screen();
-        const QRect bounds = screen ? screen->availableGeometry() : QRect(0, 0, 1 << 20, 1 << 20);
-        popup->move(position(anchorRect, popup->size(), bounds, preferred, gap, &side));
+        popup->move(position(anchorRect, popup->size(), windowFrame(anchor), preferred, gap, &side));
         return side;
     }
     QWidget* host = popup->parentWidget();
     const QRect anchorRect(anchor->mapTo(host, QPoint(0, 0)), anchor->size());
     popup->move(position(anchorRect, popup->size(), host->rect(), preferred, gap, &side));
     return side;
+}
+
+QRect AnchoredPopup::windowFrame(const QWidget* anchor)
+{
+    const QWidget* window = anchor->window();
+    const QRect inside(window->mapToGlobal(QPoint(0, 0)), window->size());
+    const QScreen* screen = anchor->screen();
+    const QRect shown = screen ? inside.intersected(screen->availableGeometry()) : inside;
+    // A window dragged off its screen still keeps its popups beside it.
+    return shown.isEmpty() ? inside : shown;
 }
 
 void AnchoredPopup::show(QWidget* popup)

@@ -33,6 +33,10 @@ public:
     // Moves `popup` beside `anchor` as position() says, in screen coordinates for a tool window and
     // in its host's for an overlay; returns the side taken.
     static Side place(QWidget* popup, const QWidget* anchor, Side preferred, int gap);
+    // Where a floating popup opened from `anchor` must stay, in screen coordinates: the part of the
+    // anchor's screen its window covers (a popup never hangs past its window's edge); the window alone
+    // without a screen or off it.
+    static QRect windowFrame(const QWidget* anchor);
     // Shows a placed popup (an overlay is raised above its siblings).
     static void show(QWidget* popup);
 };

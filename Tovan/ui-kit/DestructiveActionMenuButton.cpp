@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QScreen>
 
 #include <algorithm>
 
@@ -262,8 +261,7 @@ void DestructiveActionMenuButton::placePanel()
     QRectF trigger;
     if (m_panel->isWindow()) {
         trigger = QRectF(QPointF(mapToGlobal(QPoint(0, 0))), QSizeF(size()));
-        if (QScreen* s = screen())
-            frame = QRectF(s->availableGeometry());
+        frame = QRectF(AnchoredPopup::windowFrame(this));
     } else {
         trigger = QRectF(QPointF(mapTo(window(), QPoint(0, 0))), QSizeF(size()));
         frame = QRectF(window()->rect());

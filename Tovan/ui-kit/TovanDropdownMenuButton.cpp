@@ -1,5 +1,6 @@
 #include "ui-kit/TovanDropdownMenuButton.h"
 
+#include "ui-kit/AnchoredPopup.h"
 #include "ui-kit/TovanDropdownMenuPanel.h"
 #include "ui-kit/TovanDropdownTriggerButton.h"
 #include "ui-kit/TovanPalette.h"
@@ -8,7 +9,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QScreen>
 
 namespace tovan {
 
@@ -161,8 +161,7 @@ void TovanDropdownMenuButton::placePanel()
     std::optional<QRectF> frame;
     if (panelHosting() == PanelHosting::floatingWindow) {
         trigger = QRectF(QPointF(m_trigger->mapToGlobal(QPoint(0, 0))), QSizeF(m_trigger->size()));
-        if (QScreen* screen = m_trigger->screen())
-            frame = QRectF(screen->availableGeometry());
+        frame = QRectF(AnchoredPopup::windowFrame(m_trigger));
     } else {
         trigger = QRectF(QPointF(m_trigger->mapTo(window, QPoint(0, 0))), QSizeF(m_trigger->size()));
         frame = QRectF(window->rect());

@@ -2,6 +2,7 @@
 #include "UploadByKeyboard.h"
 #include "FakeSourceRepository.h"
 #include "ManualClock.h"
+#include "StandsInside.h"
 #include "TestAwait.h"
 #include "TestRegistry.h"
 
@@ -144,11 +145,9 @@ struct SheetOverAWindow : ModelRig {
     // Whether the sheet stands inside its window, its Finish row whole; why not otherwise.
     QString outsideItsWindow() const
     {
-        const QRect frame = sheet->frameGeometry();
-        if (!host.geometry().contains(frame))
-            return QStringLiteral("the sheet stands at (%1,%2 %3x%4) over a window at (%5,%6 %7x%8)")
-                .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
-                .arg(host.x()).arg(host.y()).arg(host.width()).arg(host.height());
+        if (const QString outside = tovan::test::standsOutside(QStringLiteral("sheet"), sheet->frameGeometry(), host.geometry());
+            !outside.isEmpty())
+            return outside;
         QWidget* finish = sheet->finishButton();
         if (!finish->isVisible() || !sheet->rect().contains(QRect(finish->mapTo(sheet, QPoint()), finish->size())))
             return QStringLiteral("Finish is cut");

@@ -2,6 +2,7 @@
 
 #include "../exports/ExportFixtures.h"
 #include "ExperienceFakes.h"
+#include "StandsInside.h"
 #include "TestAwait.h"
 #include "AccessibleEventRecorder.h"
 
@@ -433,9 +434,8 @@ private Q_SLOTS:
         QVERIFY(popover && popover->isVisible());
         const QRect window(rig.window.mapToGlobal(QPoint(0, 0)), rig.window.size());
         const QRect menu = popover->frameGeometry();
-        QVERIFY2(window.contains(menu), qPrintable(QStringLiteral("the menu stands at (%1,%2 %3x%4) in a window at (%5,%6 %7x%8)")
-                                                       .arg(menu.x()).arg(menu.y()).arg(menu.width()).arg(menu.height())
-                                                       .arg(window.x()).arg(window.y()).arg(window.width()).arg(window.height())));
+        const QString outside = tovan::test::standsOutside(QStringLiteral("menu"), menu, window);
+        QVERIFY2(outside.isEmpty(), qPrintable(outside));
         auto* content = qobject_cast<WorkspaceMediaMenu*>(rig.bar->mediaMenu());
         QVERIFY(content);
         for (QWidget* row : content->rowButtons())
