@@ -418,6 +418,11 @@ void SourceUploadView::chooseFiles()
     if (!m_model || m_model->isUploading() || !m_chooseFiles)
         return;
     const QList<QUrl> urls = m_chooseFiles(this);
+    // The keyboard comes back to the sheet the dialog stood over. Without a window manager the
+    // X server hands it to the root window when the dialog goes, and on a busy machine nothing
+    // else took it back now and then.
+    if (isVisible() && isWindow())
+        activateWindow();
     if (urls.isEmpty())
         return; // cancelled, or the picker failed: nothing to say
     m_focusAfterPick = true;
