@@ -121,9 +121,12 @@ void BlurredBackdrop::makePicture()
         return;
     const QPixmap grabbed = m_source->grab();
     // The runner gets pixels of its own: the pixmap's image shares its memory (and its paint engine)
-    // with the pixmap, and a conversion to the format it has already is no copy either.
-    QImage image = grabbed.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied).copy();
-    image.setDevicePixelRatio(grabbed.devicePixelRatio());
+    // with the pixmap, and a conversion to the format it has already is no copy either. One copy
+    // either way, not two.
+    QImage image = grabbed.toImage();
+    image = image.format() == QImage::Format_ARGB32_Premultiplied
+                ? image.copy()
+                : std::move(image).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const int generation = ++m_generation;
     m_blurring = true;
     // The blur reads device pixels; the radius is given in points.

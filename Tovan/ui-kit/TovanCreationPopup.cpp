@@ -4,6 +4,7 @@
 
 #include "foundation/Async.h"
 #include "foundation/TextFolding.h"
+#include "ui-kit/CachedPicture.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/IdentityArtworkView.h"
 #include "ui-kit/TovanFonts.h"
@@ -16,7 +17,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCache>
 #include <QDateTime>
 #include <QGraphicsEffect>
 #include <QHBoxLayout>
@@ -207,7 +207,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF b = body();
-        p.drawPixmap(QPointF(0, 0), shadowedBody());
+        paintShadowedBody(p);
         p.save();
         p.setClipPath(kit::continuousRoundedRect(b, 28 * k));
         if (footer)
@@ -225,50 +225,23 @@ private:
     // The shadow and the filled body, blurred once for a size and a scheme: every frame of the
     // entrance and every blink of the field's cursor repaint the card, and blurring the shadow each
     // time held the popup's first frame back for most of a second on a busy machine. A popup is
-    // made anew at every opening, so the pictures are kept for every card: only the first opening
-    // at a size and scheme blurs.
-    const QPixmap& shadowedBody()
+    // made anew at every opening, so the picture is kept beyond the card: only the first opening at
+    // a size and scheme blurs.
+    void paintShadowedBody(QPainter& painter)
     {
-        const qreal ratio = devicePixelRatioF();
         const QColor fill = TovanPalette::windowBackground();
-        if (!m_shadowed.isNull() && m_shadowed.deviceIndependentSize().toSize() == size()
-            && m_shadowed.devicePixelRatio() == ratio && m_shadowedFill == fill)
-            return m_shadowed;
-        const QString key = QStringLiteral("%1x%2@%3 %4")
-                                .arg(width())
-                                .arg(height())
-                                .arg(ratio)
-                                .arg(fill.rgba(), 8, 16, QLatin1Char('0'));
-        if (const QPixmap* kept = keptBodies().object(key)) {
-            m_shadowed = *kept;
-        } else {
-            ++g_shadowedBodiesMade;
-            m_shadowed = QPixmap(QSizeF(QSizeF(size()) * ratio).toSize());
-            m_shadowed.setDevicePixelRatio(ratio);
-            m_shadowed.fill(Qt::transparent);
-            QPainter p(&m_shadowed);
-            p.setRenderHint(QPainter::Antialiasing);
-            const QRectF b = body();
-            const QPainterPath shape = kit::continuousRoundedRect(b, 28 * k);
-            // Drawn as it stands, never turned or scaled: at the device's own scale, a quarter of the
-            // pixels of the emblems' 2× (84–119 ms down to 18–20 ms here), and the same to the eye.
-            TovanShadow::paintLayer(p, b, TovanPalette::withAlphaScaled(Qt::black, 0.24), 34 * k, {0, 18 * k},
-                                    [&](QPainter& lp) { lp.fillPath(shape, fill); }, 1.0);
-            p.end();
-            keptBodies().insert(key, new QPixmap(m_shadowed), 1);
-        }
-        m_shadowedFill = fill;
-        return m_shadowed;
+        cachedPicture::paint(painter, QStringLiteral("creation-card|%1").arg(fill.rgba(), 8, 16, QLatin1Char('0')),
+                             QRectF(rect()), 0, [this, fill](QPainter& p, const QRectF& area) {
+                                 ++g_shadowedBodiesMade;
+                                 const QRectF b = body().translated(area.topLeft());
+                                 const QPainterPath shape = kit::continuousRoundedRect(b, 28 * k);
+                                 // Drawn as it stands, never turned or scaled: at the device's own
+                                 // scale, a quarter of the pixels of the emblems' 2× (84–119 ms down
+                                 // to 18–20 ms here), and the same to the eye.
+                                 TovanShadow::paintLayer(p, b, TovanPalette::withAlphaScaled(Qt::black, 0.24), 34 * k,
+                                                         {0, 18 * k}, [&](QPainter& lp) { lp.fillPath(shape, fill); }, 1.0);
+                             });
     }
-    // A few sizes and both schemes.
-    static QCache<QString, QPixmap>& keptBodies()
-    {
-        static QCache<QString, QPixmap> kept(6);
-        return kept;
-    }
-
-    QPixmap m_shadowed;
-    QColor m_shadowedFill;
 };
 
 // The name field's rounded frame: accent ring while focused, hairline otherwise.
