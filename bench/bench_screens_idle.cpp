@@ -47,7 +47,6 @@ using namespace tovan;
 namespace {
 namespace screensidle {
 
-
 // The process's share of one core over `seconds` of idling, in per cent.
 double idleShare(double seconds)
 {
